@@ -1,0 +1,158 @@
+#include "core/drivers.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "core/display.h"
+#include "core/state.h"
+#include "resources/strings.h"
+
+char messageText[kMessageTextSize];
+SaveChoiceRecord SaveChoice{};
+uint16_t lastOpenType = kFormatGif;
+uint16_t lastSaveType = kFormatGif;
+
+namespace {
+
+constexpr size_t kMaxPathLength = 127;
+
+// Offset of the extension's dot in path, or the path's length when it has none.
+size_t ExtensionOffset(const std::string& path)
+{
+    size_t dirEnd = path.find_last_of("\\/");
+    size_t nameStart = dirEnd == std::string::npos ? 0 : dirEnd + 1;
+    if (nameStart == 0 && path.size() >= 2 && path[1] == ':') nameStart = 2;
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < nameStart) return path.size();
+    return dot;
+}
+
+std::string TitleOf(const std::string& path)
+{
+    size_t dirEnd = path.find_last_of("\\/");
+    return dirEnd == std::string::npos ? path : path.substr(dirEnd + 1);
+}
+
+void AppendMessage(const char* text)
+{
+    size_t used = std::strlen(messageText);
+    std::snprintf(messageText + used, kMessageTextSize - used, "%s", text);
+}
+
+} // namespace
+
+const char* FormatName(uint16_t format)
+{
+    switch (format) {
+    case kFormatGif: return "GIF";
+    case kFormatBmp: return "BMP";
+    case kFormatPcx: return "PCX";
+    case kFormatJpeg: return "JPG";
+    case kFormatGroup: return "VLS";
+    case kFormatWave: return "WAV";
+    default: return "Unknown";
+    }
+}
+
+uint16_t SetCurrentPath(const std::string& path)
+{
+    if (path.size() > kMaxPathLength) return kPathTooLong;
+    CurrentImage.path = path;
+    CurrentImage.fileTitle = TitleOf(path);
+    InvalidateStatusField(2);
+    return kOk;
+}
+
+uint16_t LoadByExtension()
+{
+    const std::string& path = CurrentImage.path;
+    const char* extension = path.c_str() + ExtensionOffset(path);
+    if (*extension == '.') ++extension;
+    uint16_t code;
+    uint16_t format;
+    if (strcasecmp(extension, "WAV") == 0) {
+        code = PlayWaveFile();
+        if (code != kOk) ReportSoundError(code);
+        return code;
+    } else if (strcasecmp(extension, "GIF") == 0) {
+        code = ReadGif(), format = kFormatGif;
+    } else if (strcasecmp(extension, "JPG") == 0) {
+        code = ReadJpeg(), format = kFormatJpeg;
+    } else if (strcasecmp(extension, "BMP") == 0) {
+        code = ReadBmp(), format = kFormatBmp;
+    } else if (strcasecmp(extension, "PCX") == 0) {
+        code = ReadPcx(), format = kFormatPcx;
+    } else if (strcasecmp(extension, "VLS") == 0) {
+        code = StepSlideShow(), format = kFormatGroup;
+    } else {
+        return OpenByProbing();
+    }
+    if (code != kOk) ReportError(code, format);
+    return code;
+}
+
+uint16_t OpenByProbing()
+{
+    RefreshStatusField(0, 2);
+    uint16_t code = PlayWaveFile();
+    if (code == kOk) return code;
+    if (code != kBadSoundFile) {
+        ReportSoundError(code);
+        return code;
+    }
+    struct Probe {
+        uint16_t (*read)();
+        uint16_t format;
+    };
+    const Probe probes[] = {
+        {ReadBmp, kFormatBmp}, {ReadJpeg, kFormatJpeg}, {ReadGif, kFormatGif},
+        {ReadPcx, kFormatPcx},
+    };
+    for (const Probe& probe : probes) {
+        code = probe.read();
+        if (code == kBadImageHeader) continue;
+        if (code != kOk) ReportError(code, probe.format);
+        return code;
+    }
+    code = StepSlideShow();
+    if (code != kOk) ReportError(code, kFormatGroup);
+    return code;
+}
+
+uint16_t LoadQuietly()
+{
+    uint16_t (*const readers[])() = {PlayWaveFile, ReadBmp, ReadJpeg, ReadGif, ReadPcx};
+    uint16_t code = kOk;
+    for (auto read : readers) {
+        code = read();
+        if (code == kOk) break;
+    }
+    return code;
+}
+
+void ReportError(uint16_t code, uint16_t format)
+{
+    const char* text = LoadString(code);
+    if (text == nullptr) {
+        ShowFixedMessage(3);
+        return;
+    }
+    messageText[0] = '\0';
+    AppendMessage(text);
+    AppendMessage("\n\nFile - ");
+    AppendMessage(CurrentImage.fileTitle.c_str());
+    AppendMessage("\n\nFormat - ");
+    AppendMessage(FormatName(format));
+    Display.messageBox(messageText, TitleText, kIconExclamation);
+    CurrentImage.fileTitle.clear();
+    SlideShow.listTitle.clear();
+    InvalidateStatusField(2);
+}
+
+void ShowFixedMessage(uint16_t number)
+{
+    static const char* const kTexts[] = {"Error Allocating Memory!", "Error Locking Memory!", "LoadString failed!"};
+    if (number < 1 || number > 3) return;
+    Display.messageBox(kTexts[number - 1], TitleText, kIconExclamation);
+}

@@ -1,0 +1,40 @@
+// Between the commands and the readers and writers: which reader a file goes
+// to, and the one message box that tells the user a load or save failed.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "core/image.h"
+
+constexpr size_t kMessageTextSize = 256;
+extern char messageText[kMessageTextSize];
+
+struct SaveChoiceRecord {
+    uint16_t format;
+    uint16_t subFormat;
+    uint16_t bitCount;
+};
+extern SaveChoiceRecord SaveChoice;
+extern uint16_t lastOpenType;
+extern uint16_t lastSaveType;
+
+// Readers and writers: no arguments, they work on CurrentImage.path.
+uint16_t ReadGif();
+uint16_t ReadBmp();
+uint16_t ReadPcx();
+uint16_t ReadJpeg();
+uint16_t PlayWaveFile();
+uint16_t StepSlideShow();
+
+// Makes path the current file (code 23 when it is 128 characters or more).
+uint16_t SetCurrentPath(const std::string& path);
+// Loads CurrentImage.path by its extension, as the Open command does, and
+// reports a failure.
+uint16_t LoadByExtension();
+uint16_t OpenByProbing();
+uint16_t LoadQuietly();
+void ReportError(uint16_t code, uint16_t format);
+void ReportSoundError(uint16_t code);
+// The fixed texts 1 "Error Allocating Memory!", 2 "Error Locking Memory!", 3 "LoadString failed!".
+void ShowFixedMessage(uint16_t number);
+const char* FormatName(uint16_t format);

@@ -1,0 +1,305 @@
+#include "core/image.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/display.h"
+#include "core/state.h"
+#include "resources/strings.h"
+
+ImageRecord CurrentImage{};
+PaletteSetRecord PaletteSet{};
+uint8_t SharedBuffer[kSharedBufferSize];
+File InputFile;
+
+namespace {
+
+uint16_t currentCursor = kCursorArrow;
+
+Palette& SlotPalette(PaletteSlot slot)
+{
+    switch (slot) {
+    case kGlobalSlot: return PaletteSet.globalPalette;
+    case kLocalSlot: return PaletteSet.localPalette;
+    default: return PaletteSet.defaultPalette;
+    }
+}
+
+void DeletePalette(Palette& palette)
+{
+    palette.exists = false;
+    palette.entries.clear();
+    palette.entries.shrink_to_fit();
+}
+
+void FreeBits()
+{
+    std::vector<uint8_t>().swap(CurrentImage.bits);
+}
+
+} // namespace
+
+const Palette& DisplayPalette()
+{
+    return SlotPalette(PaletteSet.display);
+}
+
+void CreateDefaultPalette()
+{
+    Palette& palette = PaletteSet.defaultPalette;
+    palette.entries.resize(256);
+    for (size_t i = 0; i < 256; ++i)
+        palette.entries[i] = PaletteEntry{static_cast<uint8_t>(i), 0, 0, kPcExplicit};
+    palette.exists = true;
+}
+
+void ClearImage()
+{
+    ImageRecord& image = CurrentImage;
+    SelectDisplayPalette(1);
+
+    image.backgroundIndex = 0;
+    image.rowPad = 0;
+    image.rowBytes = 0;
+    View.originX = 0;
+    View.originY = 0;
+    image.complete = 0;
+    image.colorUsage = 0;
+    View.paletteChanges = 0;
+    image.formatId = kFormatNone;
+    image.subFormat = kSubNone;
+    image.bitsPerPixel = 0;
+    image.infoHeader = BitmapInfoHeader{};
+
+    image.hasExtensionData = false;
+    image.extensionData.clear();
+
+    bool hadPicture = false;
+    if (image.hasBitmapInfo) {
+        hadPicture = image.deviceBitmap;
+        image.deviceBitmap = false;
+        image.hasBitmapInfo = false;
+        image.bitmapInfo.colorTable.clear();
+    }
+    FreeBits();
+    DeletePalette(PaletteSet.globalPalette);
+    DeletePalette(PaletteSet.localPalette);
+
+    Display.resetScrollBars();
+    View.hScrollInUse = 0;
+    View.vScrollInUse = 0;
+
+    Display.enableCommand(kCmdSave, false);
+    Display.leaveCropMode();
+
+    RefreshStatusField(0, 4);
+    if (hadPicture) Display.invalidateWindow(true);
+    if (image.progressPercent != 0) RefreshStatusField(0, 3);
+    RefreshStatusField(0, 2);
+    Display.updateWindow();
+}
+
+void SelectDisplayPalette(uint16_t mode)
+{
+    if (mode == 1) {
+        if (PaletteSet.defaultPalette.exists) PaletteSet.display = kDefaultSlot;
+    } else if (mode == 0) {
+        if (PaletteSet.localPalette.exists) PaletteSet.display = kLocalSlot;
+        else if (PaletteSet.globalPalette.exists) PaletteSet.display = kGlobalSlot;
+    }
+    if (DisplayPalette().exists) Display.realizeDisplayPalette();
+}
+
+void FillWithBackground()
+{
+    const ImageRecord& image = CurrentImage;
+    uint8_t fill;
+    switch (image.infoHeader.bitCount) {
+    case 1: fill = image.backgroundIndex >= 1 ? 0xFF : 0x00; break;
+    case 4: fill = static_cast<uint8_t>((image.backgroundIndex & 0x0F) * 17); break;
+    default: fill = image.backgroundIndex; break;
+    }
+    std::fill(CurrentImage.bits.begin(), CurrentImage.bits.end(), fill);
+}
+
+uint32_t RowBytes(const BitmapInfoHeader& header)
+{
+    uint32_t perByte, unitBytes;
+    switch (header.bitCount) {
+    case 1: perByte = 8; unitBytes = 1; break;
+    case 4: perByte = 2; unitBytes = 1; break;
+    case 8: perByte = 1; unitBytes = 1; break;
+    case 24: perByte = 1; unitBytes = 3; break;
+    default: return 0;
+    }
+    // A width is at most 2^31 - 1, so the rounded width times 3 fits in 64 bits
+    // and the result of a sane header in 32.
+    uint64_t width = static_cast<uint32_t>(header.width);
+    uint64_t rounded = (width + perByte - 1) / perByte * perByte;
+    return static_cast<uint32_t>(rounded * unitBytes / perByte);
+}
+
+uint8_t RowPadding(const BitmapInfoHeader& header)
+{
+    if (header.compression != 0) return 0;
+    uint32_t remainder = RowBytes(header) % 4;
+    return static_cast<uint8_t>(remainder != 0 ? 4 - remainder : 0);
+}
+
+uint32_t ImageSize(const BitmapInfoHeader& header)
+{
+    if (header.compression != 0) return 0;
+    switch (header.bitCount) {
+    case 1: case 4: case 8: case 24: break;
+    default: return kBadBitCount;
+    }
+    uint32_t padded = RowBytes(header) + RowPadding(header);
+    return padded * static_cast<uint32_t>(header.height);
+}
+
+uint8_t BitsForColorCount(uint32_t colors)
+{
+    switch (colors) {
+    case 2: return 1;
+    case 4: case 8: case 16: return 4;
+    case 32: case 64: case 128: case 256: return 8;
+    default: return 0;
+    }
+}
+
+void RecordOutputSize(File& output, uint16_t flag)
+{
+    if (flag != 0) CurrentImage.fileSize = static_cast<uint32_t>(FileLength(output));
+}
+
+void FinishLoad(uint16_t flag)
+{
+    ImageRecord& image = CurrentImage;
+    if (flag != 0) image.fileSize = static_cast<uint32_t>(FileLength(InputFile));
+    if (image.deviceBitmap) {
+        Display.enableCommand(kCmdSave, true);
+        image.complete = 1;
+        image.progressPercent = 100;
+    }
+    InvalidateStatusField(3);
+    InvalidatePictureRow(0);
+    InvalidatePictureRow(image.infoHeader.height - 1);
+    Display.updateWindow();
+}
+
+void SetCurrentCursor(uint16_t cursor)
+{
+    currentCursor = cursor;
+}
+
+uint16_t CurrentCursor()
+{
+    return currentCursor;
+}
+
+void RefreshCursor()
+{
+    Display.showCursor(static_cast<CursorKind>(currentCursor));
+}
+
+void RefreshStatusField(uint32_t value, uint16_t field)
+{
+    if (field == 3) {
+        int32_t height = CurrentImage.infoHeader.height;
+        // A picture without rows has nothing to show progress of.
+        if (value == 0 || height <= 0) {
+            CurrentImage.progressPercent = 0;
+        } else {
+            uint32_t product = value * 100u;
+            CurrentImage.progressPercent = static_cast<uint16_t>(static_cast<int32_t>(product) / height);
+        }
+    }
+    Display.repaintStatusField(field);
+}
+
+void InvalidateStatusField(uint16_t field)
+{
+    Display.invalidateStatusField(field);
+}
+
+uint16_t BuildPalette(PaletteSlot slot, const uint8_t* rgb, size_t count, uint8_t flags)
+{
+    SelectDisplayPalette(1);
+    Palette& palette = SlotPalette(slot);
+    DeletePalette(palette);
+    try {
+        palette.entries.resize(count);
+    } catch (const std::bad_alloc&) {
+        return slot == kLocalSlot ? kLocalPaletteMemory : kGlobalPaletteMemory;
+    }
+    for (size_t i = 0; i < count; ++i)
+        palette.entries[i] = PaletteEntry{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], flags};
+    palette.exists = true;
+    CurrentImage.colorUsage = 1;
+    SelectDisplayPalette(0);
+    return kOk;
+}
+
+uint16_t AllocateBits()
+{
+    ImageRecord& image = CurrentImage;
+    FreeBits();
+    uint64_t size = (uint64_t{image.rowBytes} + image.rowPad) * static_cast<uint32_t>(image.infoHeader.height);
+    if (size > PictureByteLimit) return kBitmapMemory;
+    try {
+        image.bits.resize(size);
+    } catch (const std::bad_alloc&) {
+        return kBitmapMemory;
+    }
+    FillWithBackground();
+    return kOk;
+}
+
+uint16_t BuildBitmapInfo(int32_t width, int32_t height, uint16_t bitCount, uint32_t colors)
+{
+    ImageRecord& image = CurrentImage;
+    if (image.hasBitmapInfo) {
+        image.deviceBitmap = false;
+        image.hasBitmapInfo = false;
+    }
+    BitmapInfoHeader& header = image.bitmapInfo.header;
+    header = BitmapInfoHeader{};
+    header.size = 40;
+    header.width = width;
+    header.height = height;
+    header.planes = 1;
+    header.bitCount = bitCount;
+    header.compression = 0;
+    header.sizeImage = ImageSize(header);
+    header.xPelsPerMeter = Display.pixelsPerMeterX();
+    header.yPelsPerMeter = Display.pixelsPerMeterY();
+    header.clrUsed = colors;
+    header.clrImportant = 0;
+    image.bitmapInfo.colorTable.resize(colors);
+    for (uint32_t i = 0; i < colors; ++i) image.bitmapInfo.colorTable[i] = static_cast<uint16_t>(i);
+    image.hasBitmapInfo = true;
+
+    image.infoHeader = header;
+    image.rowPad = RowPadding(image.infoHeader);
+    image.rowBytes = RowBytes(image.infoHeader);
+
+    if (uint16_t code = AllocateBits()) return code;
+    image.deviceBitmap = true;
+    return kOk;
+}
+
+void InvalidatePictureRow(int32_t row)
+{
+    const ImageRecord& image = CurrentImage;
+    int32_t top = View.originY + row;
+    Display.invalidateRect(ClientRect{View.originX, top, View.originX + image.infoHeader.width, top + 1}, false);
+}
+
+Rgb DisplayColour(uint8_t index)
+{
+    const Palette& palette = DisplayPalette();
+    if (!palette.exists || index >= palette.entries.size()) return Rgb{0, 0, 0};
+    const PaletteEntry& entry = palette.entries[index];
+    if (entry.flags & kPcExplicit) return Rgb{entry.red, entry.red, entry.red};
+    return Rgb{entry.red, entry.green, entry.blue};
+}

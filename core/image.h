@@ -1,0 +1,127 @@
+// The one picture the program holds, its palettes, and the small routines
+// every reader and writer shares.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+
+struct BitmapInfoHeader {
+    uint32_t size;
+    int32_t width;
+    int32_t height;                 // positive: rows are stored bottom-up
+    uint16_t planes;
+    uint16_t bitCount;
+    uint32_t compression;
+    uint32_t sizeImage;
+    int32_t xPelsPerMeter;
+    int32_t yPelsPerMeter;
+    uint32_t clrUsed;
+    uint32_t clrImportant;
+};
+
+// The header and its colour table of palette indices 0 .. n-1.
+struct BitmapInfo {
+    BitmapInfoHeader header;
+    std::vector<uint16_t> colorTable;
+};
+
+enum FormatId : uint16_t {
+    kFormatNone = 0, kFormatGif = 1, kFormatBmp = 2, kFormatPcx = 3,
+    kFormatJpeg = 4, kFormatGroup = 5, kFormatWave = 6,
+};
+
+enum SubFormat : uint16_t {
+    kSubNone = 0, kSubGif87a = 1, kSubGif89a = 2, kSubBitmap = 3, kSubBitmapRle = 4,
+    kSubGroup = 5, kSubPcx28 = 6, kSubPcx30 = 7, kSubJpeg = 8, kSubWave = 9,
+};
+
+struct ImageRecord {
+    BitmapInfoHeader infoHeader;
+    bool hasBitmapInfo;
+    BitmapInfo bitmapInfo;
+    std::vector<uint8_t> bits;      // bottom-up rows, each rowBytes + rowPad long
+    bool deviceBitmap;              // a picture exists
+    uint16_t colorUsage;            // 1: the colour table holds palette indices
+    uint32_t rowBytes;
+    uint8_t rowPad;
+    uint8_t backgroundIndex;
+    uint16_t formatId;
+    uint16_t subFormat;
+    uint16_t bitsPerPixel;
+    uint16_t complete;
+    uint16_t progressPercent;
+    uint32_t fileSize;
+    bool hasExtensionData;
+    std::vector<uint8_t> extensionData;  // one GIF comment or plain-text sub-block
+    std::string path;
+    std::string fileTitle;
+};
+extern ImageRecord CurrentImage;
+
+constexpr uint8_t kPcExplicit = 2;
+constexpr uint8_t kPcNoCollapse = 4;
+
+struct PaletteEntry {
+    uint8_t red, green, blue, flags;
+};
+
+struct Palette {
+    bool exists;
+    std::vector<PaletteEntry> entries;
+};
+
+enum PaletteSlot : uint8_t { kDefaultSlot, kGlobalSlot, kLocalSlot };
+
+struct PaletteSetRecord {
+    Palette defaultPalette;
+    Palette globalPalette;
+    Palette localPalette;
+    PaletteSlot display;            // the palette that painting selects
+};
+extern PaletteSetRecord PaletteSet;
+const Palette& DisplayPalette();
+
+constexpr size_t kSharedBufferSize = 1024;
+extern uint8_t SharedBuffer[kSharedBufferSize];
+
+// The input file of the load in progress, parked around every yield.
+extern File InputFile;
+
+// 256 entries, entry i standing for system palette slot i.
+void CreateDefaultPalette();
+
+void ClearImage();
+void SelectDisplayPalette(uint16_t mode);   // 1: default, 0: the image's
+void FillWithBackground();
+uint32_t RowBytes(const BitmapInfoHeader& header);
+uint8_t RowPadding(const BitmapInfoHeader& header);
+uint32_t ImageSize(const BitmapInfoHeader& header);
+uint8_t BitsForColorCount(uint32_t colors);
+void RecordOutputSize(File& output, uint16_t flag);
+void FinishLoad(uint16_t flag);
+void RefreshCursor();
+void SetCurrentCursor(uint16_t cursor);
+uint16_t CurrentCursor();
+
+// Status bar: readers report rows done in field 3, which sets progressPercent.
+void RefreshStatusField(uint32_t value, uint16_t field);
+void InvalidateStatusField(uint16_t field);
+
+// Building a reader's palettes and bitmap (codes 2 to 9).
+uint16_t BuildPalette(PaletteSlot slot, const uint8_t* rgb, size_t count, uint8_t flags);
+uint16_t BuildBitmapInfo(int32_t width, int32_t height, uint16_t bitCount, uint32_t colors);
+// The pixel block for the current infoHeader, filled with the background (code 8).
+uint16_t AllocateBits();
+
+// Repaint one finished picture row (counted from the top) where the window shows it.
+void InvalidatePictureRow(int32_t row);
+
+struct Rgb {
+    uint8_t red, green, blue;
+};
+// The colour a pixel index shows through the display palette. Entries that
+// stand for system palette slots (the default palette) show as a grey ramp.
+Rgb DisplayColour(uint8_t index);

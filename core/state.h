@@ -1,0 +1,60 @@
+// The program's global records that the picture core reads or writes. The
+// shell and the slide show own most of their fields; they live here because
+// the core below them must see them too.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/file.h"
+
+struct SettingsRecord {
+    uint16_t saveSettings;
+    uint16_t sizeAndLocation;
+    int16_t windowRect[4];          // left, top, right, bottom
+    uint16_t statusBarVisible;
+    uint16_t debugEnabled;
+    uint16_t centerHorizontally;
+    uint16_t centerVertically;
+    uint16_t cpuSharingEnabled;
+    uint16_t continuousLooping;
+    uint16_t delayTime;             // seconds, 0 to 99
+    uint16_t invertCroppedArea;
+    uint16_t backgroundCroppedArea;
+    uint16_t frameImage;
+};
+static_assert(sizeof(SettingsRecord) == 32, "the settings are compared as one 32-byte block");
+
+extern SettingsRecord Settings;
+extern SettingsRecord SavedSettings;
+
+struct ViewRecord {
+    int16_t originX;                // client position of the picture's top-left corner
+    int16_t originY;
+    uint16_t hScrollInUse;
+    uint16_t vScrollInUse;
+    uint16_t fullScreen;
+    int16_t restoreRect[4];
+    uint16_t paletteChanges;
+};
+extern ViewRecord View;
+
+struct SlideShowRecord {
+    uint16_t active = 0;
+    uint16_t paused = 0;
+    File listFile;                  // the open group list of a running show
+    std::string listTitle;          // shown after the file's name in the status bar
+    std::string dropListPath;       // temporary list of dropped files
+};
+extern SlideShowRecord SlideShow;
+
+// The main window's caption and every message box's: the product name and two
+// blanks, the last of which a later copy of the program replaces by its count.
+extern char TitleText[11];
+
+// Largest pixel block one picture may take. Readers refuse anything larger with
+// code 8 before they allocate, so a hostile header cannot exhaust memory.
+extern uint64_t PictureByteLimit;
+constexpr uint64_t kDefaultPictureByteLimit = uint64_t{1} << 30;
+
+// Reads "VELMORIN_PICTURE_LIMIT_MB" from the environment into PictureByteLimit.
+void ApplyPictureLimitFromEnvironment();

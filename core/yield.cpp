@@ -1,0 +1,48 @@
+#include "core/yield.h"
+
+#include "core/display.h"
+#include "core/image.h"
+#include "core/state.h"
+
+uint16_t yieldBusy = 0;
+uint16_t cancelLoad = 0;
+
+namespace {
+
+constexpr uint16_t kGrayedDuringLoad[] = {
+    kCmdOpen, kCmdExit, kCmdSettings, kCmdHelpIndex, kCmdHelpUsing, kCmdAbout,
+};
+
+void EnableLoadCommands(bool enabled)
+{
+    for (uint16_t command : kGrayedDuringLoad) Display.enableCommand(command, enabled);
+}
+
+} // namespace
+
+void YieldToMessages()
+{
+    cancelLoad = 0;
+    if (!Settings.cpuSharingEnabled) return;
+    if (!Display.takeMessage()) return;
+    yieldBusy = 1;
+    EnableLoadCommands(false);
+    ParkFiles(1);
+    Display.dispatchTakenMessage();
+    ParkFiles(0);
+    EnableLoadCommands(true);
+    yieldBusy = 0;
+}
+
+void ParkFiles(uint16_t mode)
+{
+    if (mode == 1) {
+        FilePark(InputFile);
+        FilePark(SlideShow.listFile);
+        return;
+    }
+    // A file that cannot come back fails its next read, which ends the load
+    // with the reader's own code.
+    FileReopen(InputFile);
+    if (SlideShow.active) FileReopen(SlideShow.listFile);
+}

@@ -1,0 +1,25 @@
+// The field-by-field reports the readers show while "Debug Enabled" is on.
+#pragma once
+#include <cstdint>
+#include <string>
+
+enum DebugKind : uint16_t {
+    kGifHeaderReport = 300,
+    kGifScreenReport = 301,
+    kGifImageReport = 302,
+    kGifCommentDataReport = 303,
+    kGifGraphicControlReport = 304,
+    kGifPlainTextReport = 305,
+    kGifPlainTextDataReport = 306,
+    kGifApplicationReport = 307,
+    kGifApplicationDataReport = 308,
+    kGifUnknownLabelReport = 309,
+    kGifUnknownControlReport = 310,
+    kGifTrailerReport = 311,
+    kGifLzwReport = 312,
+};
+
+// Shows the report of this kind, unless debugging is off or a slide show runs.
+void DebugReport(uint16_t kind);
+// The caption and text of a report, from the readers' records as they are now.
+void BuildDebugReport(uint16_t kind, std::string& caption, std::string& text);

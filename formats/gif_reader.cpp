@@ -1,0 +1,199 @@
+// GIF 87a and 89a: walks the blocks, builds the palettes, and decodes every
+// image into the picture; the last image of the file is the one that stays.
+#include <cstring>
+
+#include "core/display.h"
+#include "core/drivers.h"
+#include "core/image.h"
+#include "core/state.h"
+#include "formats/debug_report.h"
+#include "formats/gif.h"
+#include "resources/strings.h"
+
+GifBlockRecord GifBlock;
+
+namespace {
+
+bool ReadExact(void* into, size_t count)
+{
+    return FileRead(InputFile, into, count) == count;
+}
+
+uint16_t Word(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+size_t TableEntries(uint8_t packed)
+{
+    return size_t{1} << ((packed & 7) + 1);
+}
+
+// The colour table that follows a descriptor, into the given palette slot.
+uint16_t ReadColourTable(uint8_t packed, PaletteSlot slot, uint16_t shortCode, uint8_t flags)
+{
+    size_t count = TableEntries(packed);
+    uint8_t rgb[3 * 256];
+    if (!ReadExact(rgb, 3 * count)) return shortCode;
+    return BuildPalette(slot, rgb, count, flags);
+}
+
+// Comment and plain-text data: each sub-block is shown, then dropped.
+uint16_t ReadTextSubBlocks(uint16_t memoryCode, uint16_t shortCode, uint16_t report)
+{
+    ImageRecord& image = CurrentImage;
+    for (;;) {
+        int size = FileReadByte(InputFile);
+        if (size <= 0) return kOk;
+        GifBlock.subBlockSize = static_cast<uint8_t>(size);
+        try {
+            image.extensionData.assign(static_cast<size_t>(size), 0);
+        } catch (const std::bad_alloc&) {
+            return memoryCode;
+        }
+        image.hasExtensionData = true;
+        if (!ReadExact(image.extensionData.data(), static_cast<size_t>(size))) return shortCode;
+        DebugReport(report);
+        image.hasExtensionData = false;
+        image.extensionData.clear();
+    }
+}
+
+uint16_t ReadExtension()
+{
+    int label = FileReadByte(InputFile);
+    if (label < 0) return kUnexpectedEof;
+    GifBlock.label = static_cast<uint8_t>(label);
+    uint8_t raw[13];
+    switch (label) {
+    case 0x01: {
+        if (!ReadExact(raw, 13)) return kGifBadPlainText;
+        GifPlainText& p = GifBlock.plainText;
+        p = GifPlainText{raw[0], Word(raw + 1), Word(raw + 3), Word(raw + 5), Word(raw + 7),
+                         raw[9], raw[10], raw[11], raw[12]};
+        DebugReport(kGifPlainTextReport);
+        return ReadTextSubBlocks(kGifPlainTextMemory, kGifBadPlainText, kGifPlainTextDataReport);
+    }
+    case 0xF9: {
+        if (!ReadExact(raw, 6)) return kGifBadGraphicControl;
+        GifBlock.graphicControl = GifGraphicControl{raw[0], raw[1], Word(raw + 2), raw[4], raw[5]};
+        DebugReport(kGifGraphicControlReport);
+        return kOk;
+    }
+    case 0xFE:
+        return ReadTextSubBlocks(kGifCommentMemory, kGifBadComment, kGifCommentDataReport);
+    case 0xFF: {
+        if (!ReadExact(raw, 12)) return kGifBadApplication;
+        GifApplication& a = GifBlock.application;
+        a.blockSize = raw[0];
+        std::memcpy(a.identifier, raw + 1, 8);
+        std::memcpy(a.authentication, raw + 9, 3);
+        DebugReport(kGifApplicationReport);
+        for (;;) {
+            int size = FileReadByte(InputFile);
+            if (size <= 0) return kOk;
+            GifBlock.subBlockSize = static_cast<uint8_t>(size);
+            if (!ReadExact(SharedBuffer, static_cast<size_t>(size))) return kGifBadApplication;
+            SharedBuffer[size] = 0;
+            DebugReport(kGifApplicationDataReport);
+        }
+    }
+    default:
+        DebugReport(kGifUnknownLabelReport);
+        return kGifBadExtensionLabel;
+    }
+}
+
+uint16_t ReadImage(bool hasGlobalTable)
+{
+    uint8_t raw[9];
+    if (!ReadExact(raw, 9)) return kGifBadImageDescriptor;
+    GifImageDescriptor& desc = GifBlock.image;
+    desc = GifImageDescriptor{Word(raw), Word(raw + 2), Word(raw + 4), Word(raw + 6), raw[8]};
+    bool hasLocalTable = desc.packed & 0x80;
+    if (hasLocalTable) {
+        if (uint16_t code = ReadColourTable(desc.packed, kLocalSlot, kGifBadLocalTable, kPcNoCollapse))
+            return code;
+    }
+    DebugReport(kGifImageReport);
+
+    uint32_t colors = hasLocalTable ? static_cast<uint32_t>(TableEntries(desc.packed))
+                      : hasGlobalTable ? static_cast<uint32_t>(TableEntries(GifBlock.screen.packed))
+                                       : 256;
+    uint16_t bitCount = BitsForColorCount(colors);
+    if (uint16_t code = BuildBitmapInfo(desc.width, desc.height, bitCount, colors)) return code;
+
+    uint16_t savedCursor = CurrentCursor();
+    SetCurrentCursor(kCursorWait);
+    RefreshCursor();
+    Display.layoutView();
+    uint16_t code = DecodeGifImage(desc.packed & 0x40);
+    SetCurrentCursor(savedCursor);
+    RefreshCursor();
+    return code;
+}
+
+uint16_t ReadBlocks()
+{
+    ImageRecord& image = CurrentImage;
+    GifBlockRecord& gif = GifBlock;
+    if (!ReadExact(gif.header, 6) || std::memcmp(gif.header, "GIF", 3) != 0) return kBadImageHeader;
+    bool version89 = gif.header[3] == '8' && gif.header[4] == '9';
+    DebugReport(kGifHeaderReport);
+
+    uint8_t raw[7];
+    if (!ReadExact(raw, 7)) return kGifBadScreenDescriptor;
+    gif.screen = GifScreenDescriptor{Word(raw), Word(raw + 2), raw[4], raw[5], raw[6]};
+    bool hasGlobalTable = gif.screen.packed & 0x80;
+    if (!hasGlobalTable) gif.screen.backgroundIndex = 0;
+    DebugReport(kGifScreenReport);
+
+    if (hasGlobalTable) {
+        if (uint16_t code = ReadColourTable(gif.screen.packed, kGlobalSlot, kGifBadGlobalTable, 0)) return code;
+        image.backgroundIndex = gif.screen.backgroundIndex;
+    }
+
+    for (;;) {
+        int control = FileReadByte(InputFile);
+        if (control < 0) return kUnexpectedEof;
+        gif.control = static_cast<uint8_t>(control);
+        uint16_t code = kOk;
+        switch (control) {
+        case 0x00:
+            continue;
+        case 0x21:
+            code = ReadExtension();
+            break;
+        case 0x2C:
+            code = ReadImage(hasGlobalTable);
+            break;
+        case 0x3B:
+            DebugReport(kGifTrailerReport);
+            image.formatId = kFormatGif;
+            image.subFormat = version89 ? kSubGif89a : kSubGif87a;
+            image.bitsPerPixel = image.infoHeader.bitCount;
+            FinishLoad(1);
+            return kOk;
+        default:
+            DebugReport(kGifUnknownControlReport);
+            return kGifBadBlock;
+        }
+        if (code != kOk) return code;
+    }
+}
+
+} // namespace
+
+uint16_t ReadGif()
+{
+    ClearImage();
+    GifBlock = GifBlockRecord{};
+    if (!FileOpenRead(InputFile, CurrentImage.path)) return kOpenFailed;
+    uint16_t code = ReadBlocks();
+    FileClose(InputFile);
+    if (code != kOk) {
+        ClearImage();
+        if (code == kCancelled) return kOk;
+    }
+    return code;
+}

@@ -1,0 +1,240 @@
+#include "platform/file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int64_t writeBudget = -1;   // bytes that may still be written; -1: no limit
+
+bool ReadAll(int fd, uint8_t* into, size_t count, size_t& got)
+{
+    got = 0;
+    while (got < count) {
+        ssize_t n = ::read(fd, into + got, count - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const uint8_t* from, size_t count)
+{
+    if (writeBudget >= 0) {
+        if (static_cast<int64_t>(count) > writeBudget) {
+            writeBudget = 0;
+            errno = ENOSPC;
+            return false;
+        }
+        writeBudget -= static_cast<int64_t>(count);
+    }
+    while (count > 0) {
+        ssize_t n = ::write(fd, from, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        from += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void ResetBuffer(File& file, uint64_t offset)
+{
+    file.bufferOffset = offset;
+    file.bufferPos = 0;
+    file.bufferEnd = 0;
+}
+
+bool FlushWrites(File& file)
+{
+    if (file.bufferEnd == 0) return true;
+    bool ok = WriteAll(file.fd, file.buffer, file.bufferEnd);
+    file.bufferOffset += file.bufferEnd;
+    file.bufferEnd = 0;
+    if (!ok) file.failed = true;
+    return ok;
+}
+
+} // namespace
+
+bool FileOpenRead(File& file, const std::string& path)
+{
+    FileClose(file);
+    file.path = path;
+    file.writing = false;
+    file.savedPosition = 0;
+    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    file.failed = file.fd < 0;
+    ResetBuffer(file, 0);
+    return !file.failed;
+}
+
+bool FileIsOpen(const File& file)
+{
+    return file.fd >= 0;
+}
+
+void FileClose(File& file)
+{
+    if (file.fd >= 0) ::close(file.fd);
+    file.fd = -1;
+    file.parked = false;
+    ResetBuffer(file, 0);
+}
+
+void FilePark(File& file)
+{
+    if (file.fd < 0) return;
+    file.savedPosition = FileTell(file);
+    FileClose(file);
+    file.parked = true;
+}
+
+bool FileReopen(File& file)
+{
+    if (!file.parked) return file.fd >= 0;
+    file.parked = false;
+    file.fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    file.failed = file.fd < 0;
+    if (file.failed) return false;
+    return FileSeek(file, file.savedPosition);
+}
+
+size_t FileReadSlow(File& file, void* into, size_t count)
+{
+    if (file.fd < 0 || file.failed || file.writing) return 0;
+    uint8_t* out = static_cast<uint8_t*>(into);
+    size_t done = 0;
+    while (done < count) {
+        size_t ready = file.bufferEnd - file.bufferPos;
+        if (ready > 0) {
+            size_t take = std::min(ready, count - done);
+            std::memcpy(out + done, file.buffer + file.bufferPos, take);
+            file.bufferPos += take;
+            done += take;
+            continue;
+        }
+        uint64_t next = file.bufferOffset + file.bufferEnd;
+        size_t got = 0;
+        if (count - done >= kFileBufferSize) {
+            // A large read goes straight to the caller.
+            bool ok = ReadAll(file.fd, out + done, count - done, got);
+            ResetBuffer(file, next + got);
+            done += got;
+            if (!ok) file.failed = true;
+            break;
+        }
+        bool ok = ReadAll(file.fd, file.buffer, kFileBufferSize, got);
+        ResetBuffer(file, next);
+        file.bufferEnd = got;
+        if (!ok) file.failed = true;
+        if (got == 0) break;
+    }
+    return done;
+}
+
+uint64_t FileTell(const File& file)
+{
+    return file.bufferOffset + (file.writing ? file.bufferEnd : file.bufferPos);
+}
+
+bool FileSeek(File& file, uint64_t position)
+{
+    if (file.fd < 0 || file.failed) return false;
+    if (file.writing) {
+        if (!FlushWrites(file)) return false;
+    } else if (position >= file.bufferOffset && position <= file.bufferOffset + file.bufferEnd) {
+        file.bufferPos = static_cast<size_t>(position - file.bufferOffset);
+        return true;
+    }
+    if (::lseek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) {
+        file.failed = true;
+        return false;
+    }
+    ResetBuffer(file, position);
+    return true;
+}
+
+uint64_t FileLength(File& file)
+{
+    if (file.fd < 0) return 0;
+    if (file.writing && !FlushWrites(file)) return 0;
+    struct stat info;
+    if (::fstat(file.fd, &info) != 0) return 0;
+    return static_cast<uint64_t>(info.st_size);
+}
+
+bool FileCreate(File& file, const std::string& path)
+{
+    FileClose(file);
+    file.path = path;
+    file.writing = true;
+    file.tempPath = path + ".XXXXXX";
+    file.fd = ::mkostemp(file.tempPath.data(), O_CLOEXEC);
+    file.failed = file.fd < 0;
+    if (file.failed) {
+        file.tempPath.clear();
+        return false;
+    }
+    // Keep the permissions a plain create would give.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(file.fd, 0666 & ~mask);
+    ResetBuffer(file, 0);
+    return true;
+}
+
+bool FileWrite(File& file, const void* from, size_t count)
+{
+    if (file.fd < 0 || file.failed || !file.writing) return false;
+    const uint8_t* in = static_cast<const uint8_t*>(from);
+    while (count > 0) {
+        size_t room = kFileBufferSize - file.bufferEnd;
+        size_t take = std::min(room, count);
+        std::memcpy(file.buffer + file.bufferEnd, in, take);
+        file.bufferEnd += take;
+        in += take;
+        count -= take;
+        if (file.bufferEnd == kFileBufferSize && !FlushWrites(file)) return false;
+    }
+    return true;
+}
+
+bool FileCommit(File& file)
+{
+    if (file.fd < 0 || !file.writing) return false;
+    bool ok = !file.failed && FlushWrites(file) && ::fsync(file.fd) == 0;
+    ok = (::close(file.fd) == 0) && ok;
+    file.fd = -1;
+    ok = ok && ::rename(file.tempPath.c_str(), file.path.c_str()) == 0;
+    if (!ok) ::unlink(file.tempPath.c_str());
+    file.tempPath.clear();
+    file.writing = false;
+    ResetBuffer(file, 0);
+    return ok;
+}
+
+void FileDiscard(File& file)
+{
+    if (!file.writing) {
+        FileClose(file);
+        return;
+    }
+    if (file.fd >= 0) ::close(file.fd);
+    file.fd = -1;
+    if (!file.tempPath.empty()) ::unlink(file.tempPath.c_str());
+    file.tempPath.clear();
+    file.writing = false;
+    ResetBuffer(file, 0);
+}
+
+void FileFailWritesAfter(int64_t bytes)
+{
+    writeBudget = bytes;
+}

@@ -1,0 +1,69 @@
+// Buffered files with a reopen record, so a load can close its input while
+// other work runs and pick it up again at the same position.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+constexpr size_t kFileBufferSize = 16384;
+
+struct File {
+    int fd = -1;              // -1: closed (parked, or never opened)
+    bool failed = false;      // an open or reopen failed: every access fails
+    bool writing = false;
+    bool parked = false;      // closed by FilePark, to come back by FileReopen
+    std::string path;         // the reopen record: where the file lives...
+    std::string tempPath;     // ...and, when writing, the temporary it grows in
+    uint64_t savedPosition = 0;
+    // Read side: bytes [bufferPos, bufferEnd) of buffer are the file at
+    // bufferOffset + bufferPos. Write side: bufferEnd bytes wait to be written.
+    uint64_t bufferOffset = 0;
+    size_t bufferPos = 0;
+    size_t bufferEnd = 0;
+    uint8_t buffer[kFileBufferSize];
+};
+
+bool FileOpenRead(File& file, const std::string& path);
+bool FileIsOpen(const File& file);
+void FileClose(File& file);
+
+// Parking: remember the position and close; reopen by the record.
+void FilePark(File& file);
+bool FileReopen(File& file);
+
+// Reads up to count bytes; returns how many were read (short at the end or on failure).
+size_t FileReadSlow(File& file, void* into, size_t count);
+inline size_t FileRead(File& file, void* into, size_t count)
+{
+    if (count <= file.bufferEnd - file.bufferPos) {
+        std::memcpy(into, file.buffer + file.bufferPos, count);
+        file.bufferPos += count;
+        return count;
+    }
+    return FileReadSlow(file, into, count);
+}
+// One byte, or -1 at the end of the file or on failure.
+inline int FileReadByte(File& file)
+{
+    if (file.bufferPos < file.bufferEnd) return file.buffer[file.bufferPos++];
+    uint8_t byte;
+    return FileReadSlow(file, &byte, 1) == 1 ? byte : -1;
+}
+
+uint64_t FileTell(const File& file);
+bool FileSeek(File& file, uint64_t position);
+// Length of the file in bytes; the position is kept. 0 when it cannot be had.
+uint64_t FileLength(File& file);
+
+// Writing goes to a temporary file beside path; FileCommit renames it over
+// path only once everything is written, FileDiscard removes it. A failed
+// save therefore never destroys the file it would have replaced.
+bool FileCreate(File& file, const std::string& path);
+bool FileWrite(File& file, const void* from, size_t count);
+bool FileCommit(File& file);
+void FileDiscard(File& file);
+
+// Test hook: makes every write after the given number of bytes fail, as a
+// full disk would. -1 turns it off.
+void FileFailWritesAfter(int64_t bytes);

@@ -1,0 +1,122 @@
+#include "resources/strings.h"
+
+namespace {
+
+struct Entry {
+    uint16_t id;
+    const char* text;
+};
+
+// Texts stand exactly as the product has always shown them, misspellings included.
+constexpr Entry kTable[] = {
+    {kGlobalPaletteMemory, "Unable to allocate memory for Global Palette."},
+    {kGlobalPaletteCreate, "Unable to create Global Palette."},
+    {kLocalPaletteMemory, "Unable to allocate memory for Local Palette."},
+    {kLocalPaletteCreate, "Unable to create Local Palette."},
+    {kBitmapInfoMemory, "Unable to allocate memory for Bitmap Info Header."},
+    {kBadBitmapInfoHeader, "Invalid Bitmap Info Header."},
+    {kBitmapMemory, "Unable to allocate memory for Bitmap."},
+    {kDibCreate, "Unable to create Device Independent Bitmap."},
+    {kNotImplemented, "NOT IMPLEMENTED YET !!!!"},
+    {kNothingToSave, "No image(s) to save."},
+    {kUnexpectedEof, "Unexpected End of File."},
+    {kOpenFailed, "Unable to open file."},
+    {kBadImageHeader, "Invalid image header."},
+    {kLineBufferMemory, "Unable to allocate memory for Line Buffer."},
+    {kBadPaletteData, "Invalid Palette Data."},
+    {kBadBitmapData, "Invalid Bitmap Data."},
+    {kNo24BitColour, "24 Bit color not supported yet."},
+    {kWriteFileHeader, "Unable to write File Header."},
+    {kWriteBitmapData, "Unable to write Bitmap Data."},
+    {kWritePaletteData, "Unable to write Palette Data."},
+    {kPathTooLong, "File path exceeds OpenFile structure size."},
+    {kBadSoundFile, "Invalid sound file."},
+
+    {kStrWindowsVersion, "Windows Version"},
+    {kStrGifNotice1, "This image was stored using the Morvek Velmorin Viewer.\n\r"},
+    {kStrGifNotice2, "Velmorin views and converts GIF, BMP and PCX pictures.\n\r"},
+    {kStrGifNotice3, "Copyright Morvek. All rights reserved.\n\r"},
+    {kStrExtGif, "GIF"},
+    {kStrSubGif87a, "GIF 87a"},
+    {kStrSubGif89a, "GIF 89a"},
+    {kStrExtBmp, "BMP"},
+    {kStrSubBitmap, "Bitmap"},
+    {kStrSubBitmapRle, "Bitmap RLE"},
+    {kStrExtVls, "VLS"},
+    {kStrSubGroup, "Group"},
+    {kStrExtPcx, "PCX"},
+    {kStrSubPcx28, "PCX 2.8"},
+    {kStrSubPcx30, "PCX 3.0"},
+    {kStrExtJpg, "JPG"},
+    {kStrSubJpeg, "JPEG 1.01"},
+    {kStrExtWav, "WAV"},
+    {kStrSubWav, "WAV 3.1"},
+
+    {201, "Creation of CD failed on call to DialogBox()"},
+    {202, "Failure finding specified resource"},
+    {203, "Failure initializing CD.  Possibly\n\r do to insufficient memory."},
+    {204, "Failure loading specified resource"},
+    {205, "Failure locking specified resource"},
+    {206, "Failure loading specified string"},
+    {207, "Failure allocating memory for internal CD structure"},
+    {208, "Failure locking memory for internal CD structure"},
+    {209, "Instance handle not passed to CD"},
+    {210, "No hook function passed to CD but ENABLEHOOK\n\r was passed as a flag"},
+    {211, "Failure finding custom template for CD"},
+    {212, "NEW : registration error"},
+    {213, "Invalid structure size passed to CD"},
+    {214, "Buffer passed to CD too small to accomodate string"},
+    {215, "Invalide filename passed to FileOpen or FileSave"},
+    {216, "Failure subclassing during initialization of CD"},
+    {217, "NEW : zero length error"},
+    {kStrFilterList, "CompuServe (*.GIF)|*.GIF|MicroSoft (*.BMP)|*.BMP|ZSoft (*.PCX)|*.PCX|"
+                     "JPEG (*.JPG)|*.JPG|Velmorin (*.VLS)|*.VLS|Audio (*.WAV)|*.WAV|"},
+
+    {kGifBadScreenDescriptor, "Invalid Logical Screen Descriptor."},
+    {kGifBadGlobalTable, "Invalid Global Color Table."},
+    {kGifBadImageDescriptor, "Invalid Image Description."},
+    {kGifBadLocalTable, "Invalid Local Color Table."},
+    {kGifCommentMemory, "Unable to allocate memory for Comment."},
+    {kGifBadComment, "Invalid Comment Extension."},
+    {kGifBadGraphicControl, "Invalid Graphic Control."},
+    {kGifBadPlainText, "Invalid Plain Text Control."},
+    {kGifPlainTextMemory, "Unable to allocate memory for Plain Text Control."},
+    {kGifBadApplication, "Invalid Application Extension."},
+    {kGifBadExtensionLabel, "Invalid Extension Label."},
+    {kGifBadBlock, "Invalid Extension."},
+    {kGifShortDataBlock, "Invalid Block Size (Data Missing)."},
+    {kGifSaveScreenDescriptor, "Unbale to save Logical Screen Descriptor."},
+    {kGifSaveGlobalTable, "Unable to save Global Color Table."},
+    {kGifSaveImageDescriptor, "Unable to save Image Description."},
+    {kGifSaveLocalTable, "Unable to save Local Color Table."},
+    {kGifSaveTerminator, "Unable to save Terminator."},
+    {kGifSaveComment, "Unable to save Comment Data."},
+    {kGifSaveApplication, "Unable to save Application Data."},
+    {kGifBadCodeWidth, "Invalid Code Width."},
+    {kGifBadDataBlockSize, "Invalid Data Block Size."},
+    {kGifPrematureEndCode, "Premature End Code."},
+    {kGifStringTableOverflow, "String Table Overflow."},
+    {kGifStringTableMemory, "Unable to allocate memory for String Table."},
+    {kGifMissingClearCode, "Missing Reset Code."},
+    {kBmpNoImageSize, "Image size not specified with compression enabled."},
+    {kBadBitCount, "Invalid Bit Count."},
+    {kBmpWriteInfoHeader, "Unable to write Info Header."},
+    {kJpegBadApp0, "Invalid Application 0 segment (JFIF)"},
+    {kJpegBadHuffman, "Invalid Huffman table"},
+    {kJpegBadQuantization, "Invalid Quantization table"},
+    {kJpegBadRestart, "Invalid Restart interval"},
+    {kJpegBadFrame, "Invalid Frame header"},
+    {kJpegBadScan, "Invalid Scan header"},
+    {kSaveDropList, "Unable to save Drap and Drop data."},
+    {kSaveLoopData, "Unable to save loop data."},
+    {kNoValidImages, "No valid images found."},
+};
+
+} // namespace
+
+const char* LoadString(uint16_t id)
+{
+    for (const Entry& entry : kTable)
+        if (entry.id == id) return entry.text;
+    return nullptr;
+}
