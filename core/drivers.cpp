@@ -120,6 +120,33 @@ uint16_t OpenByProbing()
     return code;
 }
 
+uint16_t SaveByType(uint16_t type)
+{
+    uint16_t code;
+    switch (type) {
+    case kFormatGif: code = WriteGif(); break;
+    case kFormatBmp: code = WriteBmp(); break;
+    case kFormatPcx: code = WritePcx(); break;
+    case kFormatJpeg: code = kNotImplemented; break;
+    case kFormatGroup: code = SaveDropList(); break;
+    default: return kOk;
+    }
+    if (code != kOk) ReportError(code, type);
+    return code;
+}
+
+uint16_t SubFormatForType(uint16_t type, uint16_t initialSubFormat)
+{
+    switch (type) {
+    case kFormatGif: return initialSubFormat == kSubGif89a ? kSubGif89a : kSubGif87a;
+    case kFormatPcx: return initialSubFormat == kSubPcx28 ? kSubPcx28 : kSubPcx30;
+    case kFormatJpeg: return kSubJpeg;
+    case kFormatGroup: return kSubGroup;
+    case kFormatWave: return kSubWave;
+    default: return initialSubFormat == kSubBitmapRle ? kSubBitmapRle : kSubBitmap;
+    }
+}
+
 uint16_t LoadQuietly()
 {
     uint16_t (*const readers[])() = {PlayWaveFile, ReadBmp, ReadJpeg, ReadGif, ReadPcx};

@@ -25,6 +25,10 @@ uint16_t ReadPcx();
 uint16_t ReadJpeg();
 uint16_t PlayWaveFile();
 uint16_t StepSlideShow();
+uint16_t WriteGif();
+uint16_t WriteBmp();
+uint16_t WritePcx();
+uint16_t SaveDropList();
 
 // Makes path the current file (code 23 when it is 128 characters or more).
 uint16_t SetCurrentPath(const std::string& path);
@@ -32,6 +36,13 @@ uint16_t SetCurrentPath(const std::string& path);
 // reports a failure.
 uint16_t LoadByExtension();
 uint16_t OpenByProbing();
+// Writes the picture to CurrentImage.path with the writer of the file type
+// (1 GIF, 2 BMP, 3 PCX, 4 JPEG, 5 group list), as the Save command does, and
+// reports a failure with type as the format.
+uint16_t SaveByType(uint16_t type);
+// The sub-format the Save As dialog proposes when the user picks type,
+// given the sub-format it opened with.
+uint16_t SubFormatForType(uint16_t type, uint16_t initialSubFormat);
 uint16_t LoadQuietly();
 void ReportError(uint16_t code, uint16_t format);
 void ReportSoundError(uint16_t code);

@@ -23,3 +23,13 @@ enum DebugKind : uint16_t {
 void DebugReport(uint16_t kind);
 // The caption and text of a report, from the readers' records as they are now.
 void BuildDebugReport(uint16_t kind, std::string& caption, std::string& text);
+
+bool GifReport(uint16_t kind, std::string& caption, std::string& text);
+// Each format's reports: false for a kind the format does not have.
+bool BmpReport(uint16_t kind, std::string& caption, std::string& text);
+bool PcxReport(uint16_t kind, std::string& caption, std::string& text);
+bool JpegReport(uint16_t kind, std::string& caption, std::string& text);
+// "ENABLED" when the bit is set in value, else "DISABLED".
+const char* EnabledWord(unsigned value, unsigned bit);
+// Appends printf-formatted text.
+void AppendFormatted(std::string& text, const char* format, ...);

@@ -1,0 +1,166 @@
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/display.h"
+#include "core/drivers.h"
+#include "core/state.h"
+#include "core/yield.h"
+
+namespace fs = std::filesystem;
+
+Bytes& Bytes::u8(unsigned value)
+{
+    data.push_back(static_cast<uint8_t>(value));
+    return *this;
+}
+
+Bytes& Bytes::u16le(unsigned value)
+{
+    return u8(value & 0xFF).u8((value >> 8) & 0xFF);
+}
+
+Bytes& Bytes::u32le(uint32_t value)
+{
+    return u16le(value & 0xFFFF).u16le(value >> 16);
+}
+
+Bytes& Bytes::u16be(unsigned value)
+{
+    return u8((value >> 8) & 0xFF).u8(value & 0xFF);
+}
+
+Bytes& Bytes::text(const std::string& value)
+{
+    data.insert(data.end(), value.begin(), value.end());
+    return *this;
+}
+
+Bytes& Bytes::add(const std::vector<uint8_t>& more)
+{
+    data.insert(data.end(), more.begin(), more.end());
+    return *this;
+}
+
+Bytes& Bytes::repeat(unsigned value, size_t count)
+{
+    data.insert(data.end(), count, static_cast<uint8_t>(value));
+    return *this;
+}
+
+std::string ScratchPath(const std::string& name)
+{
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string folder = "velmorin-tests";
+    if (info != nullptr) folder += std::string("/") + info->test_suite_name() + "." + info->name();
+    for (char& c : folder)
+        if (c == '\\' || c == ' ') c = '_';
+    fs::path dir = fs::temp_directory_path() / folder;
+    fs::create_directories(dir);
+    return (dir / name).string();
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& data)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void ResetCore()
+{
+    InstallRecordingDisplay();
+    Settings = SettingsRecord{};
+    SlideShow.active = 0;
+    SlideShow.listTitle.clear();
+    yieldBusy = 0;
+    cancelLoad = 0;
+    PictureByteLimit = kDefaultPictureByteLimit;
+    CreateDefaultPalette();
+    ClearImage();
+    CurrentImage.progressPercent = 0;
+    Recorded.calls.clear();
+}
+
+uint16_t LoadWith(uint16_t (*reader)(), const std::string& path)
+{
+    ResetCore();
+    CurrentImage.path = path;
+    CurrentImage.fileTitle = fs::path(path).filename().string();
+    return reader();
+}
+
+uint16_t LoadBytesWith(uint16_t (*reader)(), const std::vector<uint8_t>& data, const std::string& name)
+{
+    std::string path = ScratchPath(name);
+    WriteFileBytes(path, data);
+    return LoadWith(reader, path);
+}
+
+std::vector<uint8_t> PictureIndices()
+{
+    const ImageRecord& image = CurrentImage;
+    std::vector<uint8_t> out;
+    if (!image.deviceBitmap) return out;
+    uint32_t width = static_cast<uint32_t>(image.infoHeader.width);
+    uint32_t height = static_cast<uint32_t>(image.infoHeader.height);
+    size_t stride = size_t{image.rowBytes} + image.rowPad;
+    out.reserve(size_t{width} * height);
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* row = image.bits.data() + (height - 1 - y) * stride;
+        for (uint32_t x = 0; x < width; ++x) {
+            switch (image.infoHeader.bitCount) {
+            case 1: out.push_back((row[x / 8] >> (7 - x % 8)) & 1); break;
+            case 4: out.push_back((row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F); break;
+            default: out.push_back(row[x]); break;
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<Rgb> PictureColours()
+{
+    std::vector<Rgb> out;
+    for (uint8_t index : PictureIndices()) out.push_back(DisplayColour(index));
+    return out;
+}
+
+int RunCommand(const std::string& command, std::string* output)
+{
+    std::string full = command + " 2>&1";
+    FILE* pipe = popen(full.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    int status = pclose(pipe);
+    if (output != nullptr) *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool HaveTool(const std::string& name)
+{
+    return RunCommand("command -v " + name + " >/dev/null") == 0;
+}
+
+std::string ConverterPath()
+{
+    return VELMORIN_CONVERT;
+}
+
+std::string SourcePath(const std::string& relative)
+{
+    return std::string(VELMORIN_SOURCE_DIR) + "/" + relative;
+}

@@ -1,0 +1,43 @@
+// What every format test needs: byte streams built field by field, files in
+// a scratch folder, a fresh picture core, and the picture read back.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/image.h"
+
+struct Bytes {
+    std::vector<uint8_t> data;
+    Bytes& u8(unsigned value);
+    Bytes& u16le(unsigned value);
+    Bytes& u32le(uint32_t value);
+    Bytes& u16be(unsigned value);
+    Bytes& text(const std::string& value);      // the characters, no terminator
+    Bytes& add(const std::vector<uint8_t>& more);
+    Bytes& repeat(unsigned value, size_t count);
+    size_t size() const { return data.size(); }
+};
+
+// A path in this test's own scratch folder (made on first use).
+std::string ScratchPath(const std::string& name);
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& data);
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+
+// Empties the core and installs the recording display.
+void ResetCore();
+// Resets the core and reads path with the given reader (ReadGif, ...).
+uint16_t LoadWith(uint16_t (*reader)(), const std::string& path);
+uint16_t LoadBytesWith(uint16_t (*reader)(), const std::vector<uint8_t>& data, const std::string& name = "t.bin");
+
+// The picture, top row first: one palette index per pixel, or its display colour.
+std::vector<uint8_t> PictureIndices();
+std::vector<Rgb> PictureColours();
+
+// Runs a shell command; returns its exit status, with stdout (and stderr) in output.
+int RunCommand(const std::string& command, std::string* output = nullptr);
+// True when an independent tool is on the PATH.
+bool HaveTool(const std::string& name);
+// The converter and the source tree, as built.
+std::string ConverterPath();
+std::string SourcePath(const std::string& relative);
