@@ -10,25 +10,43 @@
 #include "core/drivers.h"
 #include "core/image.h"
 #include "core/state.h"
+#include "resources/strings.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: velmorin-convert IN OUT.ppm\n"
+    "usage: velmorin-convert IN OUT [--subformat NAME]\n"
     "       velmorin-convert --info IN\n"
     "       velmorin-convert --help\n";
 
 const char kHelp[] =
-    "Reads a GIF picture (any file the viewer opens) and writes it out.\n"
+    "Reads a picture (any file the viewer opens) and writes it out.\n"
     "\n"
-    "  velmorin-convert IN OUT.ppm   write the picture as a binary PPM, in the\n"
-    "                                colours the viewer would show\n"
+    "  velmorin-convert IN OUT       write the picture by OUT's extension: GIF, BMP\n"
+    "                                or PCX as the viewer's Save command does, or\n"
+    "                                PPM (binary, in the colours the viewer shows)\n"
+    "      --subformat NAME          the sub-format to save in: \"GIF 87a\",\n"
+    "                                \"GIF 89a\", \"Bitmap\", \"Bitmap RLE\", \"PCX 2.8\"\n"
+    "                                or \"PCX 3.0\"; by default the one the Save As\n"
+    "                                dialog would propose for the picture read\n"
     "  velmorin-convert --info IN    print every block report of IN (caption line,\n"
     "                                then its text) in file order\n"
     "\n"
-    "A file that cannot be read prints the viewer's message to standard error\n"
-    "and exits with 1; a bad command line exits with 2.\n"
+    "A file that cannot be read or written prints the viewer's message to\n"
+    "standard error and exits with 1; a bad command line exits with 2.\n"
     "VELMORIN_PICTURE_LIMIT_MB caps the memory one picture may take (default 1024).\n";
+
+// The sub-formats a writer can save in, by the names the Save As dialog lists.
+struct NamedSubFormat {
+    uint16_t name;
+    uint16_t subFormat;
+    uint16_t type;
+};
+constexpr NamedSubFormat kNamedSubFormats[] = {
+    {kStrSubGif87a, kSubGif87a, kFormatGif}, {kStrSubGif89a, kSubGif89a, kFormatGif},
+    {kStrSubBitmap, kSubBitmap, kFormatBmp}, {kStrSubBitmapRle, kSubBitmapRle, kFormatBmp},
+    {kStrSubPcx28, kSubPcx28, kFormatPcx},   {kStrSubPcx30, kSubPcx30, kFormatPcx},
+};
 
 void PrintBox(const char* text, const char* caption, MessageIcon icon)
 {
@@ -87,15 +105,46 @@ int Usage()
     return 2;
 }
 
+// Makes path the current file as the Open and Save commands do; false after the message.
+bool TakePath(const std::string& path)
+{
+    uint16_t code = SetCurrentPath(path);
+    if (code != 0) ReportError(code, kFormatNone);
+    return code == 0;
+}
+
 // Loads path as the viewer's Open command would; false after the message.
 bool Load(const std::string& path)
 {
-    uint16_t code = SetCurrentPath(path);
-    if (code != 0) {
-        ReportError(code, kFormatNone);
-        return false;
-    }
-    return LoadByExtension() == 0;
+    return TakePath(path) && LoadByExtension() == 0;
+}
+
+// The file type a writer saves by OUT's extension; 0 for any other.
+uint16_t OutputType(const std::string& path)
+{
+    if (HasExtension(path, "gif")) return kFormatGif;
+    if (HasExtension(path, "bmp")) return kFormatBmp;
+    if (HasExtension(path, "pcx")) return kFormatPcx;
+    return kFormatNone;
+}
+
+// The sub-format called name, when it belongs to type; 0 otherwise.
+uint16_t SubFormatNamed(const char* name, uint16_t type)
+{
+    for (const NamedSubFormat& entry : kNamedSubFormats)
+        if (entry.type == type && strcasecmp(LoadString(entry.name), name) == 0) return entry.subFormat;
+    return kSubNone;
+}
+
+// Saves the picture as the Save command would after the Save As dialog: the
+// sub-format chosen, or the one the dialog preselects for this picture.
+bool Save(const std::string& path, uint16_t type, uint16_t subFormat)
+{
+    const ImageRecord& image = CurrentImage;
+    SaveChoice = SaveChoiceRecord{image.formatId, image.subFormat, image.bitsPerPixel};
+    SaveChoice.format = type;
+    SaveChoice.subFormat = subFormat != kSubNone ? subFormat : SubFormatForType(type, SaveChoice.subFormat);
+    return TakePath(path) && SaveByType(type) == 0;
 }
 
 } // namespace
@@ -118,10 +167,18 @@ int RunConverter(int argc, char** argv)
         Settings.debugEnabled = 1;
         return Load(argv[2]) ? 0 : 1;
     }
-    if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') return Usage();
+    bool named = argc == 5 && std::strcmp(argv[3], "--subformat") == 0;
+    if ((argc != 3 && !named) || argv[1][0] == '-' || argv[2][0] == '-') return Usage();
     std::string output = argv[2];
-    if (!HasExtension(output, "ppm")) return Usage();
+    uint16_t type = OutputType(output);
+    if (type == kFormatNone && !HasExtension(output, "ppm")) return Usage();
+    uint16_t subFormat = kSubNone;
+    if (named) {
+        subFormat = SubFormatNamed(argv[4], type);
+        if (subFormat == kSubNone) return Usage();
+    }
     if (!Load(argv[1])) return 1;
+    if (type != kFormatNone) return Save(output, type, subFormat) ? 0 : 1;
     if (!CurrentImage.complete) {
         std::fprintf(stderr, "%s holds no picture.\n", argv[1]);
         return 1;

@@ -4,7 +4,7 @@ namespace {
 
 void NoField(uint16_t) {}
 void Nothing() {}
-void NoRect(ClientRect, bool) {}
+void NoRect(ClientBox, bool) {}
 void NoErase(bool) {}
 void NoCommand(uint16_t, bool) {}
 void NoCursor(CursorKind) {}
@@ -39,7 +39,7 @@ void InstallRecordingDisplay()
         [] { Note("layoutView"); },
         [] { Note("resetScrollBars"); },
         [] { Note("realizeDisplayPalette"); },
-        [](ClientRect r, bool erase) {
+        [](ClientBox r, bool erase) {
             Note("invalidateRect " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
                  std::to_string(r.right) + " " + std::to_string(r.bottom) + (erase ? " erase" : ""));
         },

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct ClientRect {
+struct ClientBox {
     int32_t left, top, right, bottom;
 };
 
@@ -38,7 +38,7 @@ struct DisplayOps {
     void (*resetScrollBars)();
     // Select and realize the display palette; its entries may have changed.
     void (*realizeDisplayPalette)();
-    void (*invalidateRect)(ClientRect rect, bool erase);
+    void (*invalidateRect)(ClientBox rect, bool erase);
     void (*invalidateWindow)(bool erase);
     void (*updateWindow)();
     void (*enableCommand)(uint16_t command, bool enabled);

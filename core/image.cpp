@@ -172,6 +172,20 @@ void RecordOutputSize(File& output, uint16_t flag)
     if (flag != 0) CurrentImage.fileSize = static_cast<uint32_t>(FileLength(output));
 }
 
+bool FinishSave(File& output)
+{
+    ImageRecord& image = CurrentImage;
+    uint32_t previousSize = image.fileSize;
+    RecordOutputSize(output, 1);
+    if (!FileCommit(output)) {
+        image.fileSize = previousSize;
+        return false;
+    }
+    image.progressPercent = 100;
+    InvalidateStatusField(3);
+    return true;
+}
+
 void FinishLoad(uint16_t flag)
 {
     ImageRecord& image = CurrentImage;
@@ -210,8 +224,9 @@ void RefreshStatusField(uint32_t value, uint16_t field)
         if (value == 0 || height <= 0) {
             CurrentImage.progressPercent = 0;
         } else {
-            uint32_t product = value * 100u;
-            CurrentImage.progressPercent = static_cast<uint16_t>(static_cast<int32_t>(product) / height);
+            // 64 bits: a picture may have more rows than 32 bits can count in percent.
+            uint64_t product = uint64_t{value} * 100u;
+            CurrentImage.progressPercent = static_cast<uint16_t>(product / static_cast<uint64_t>(height));
         }
     }
     Display.repaintStatusField(field);
@@ -292,7 +307,7 @@ void InvalidatePictureRow(int32_t row)
 {
     const ImageRecord& image = CurrentImage;
     int32_t top = View.originY + row;
-    Display.invalidateRect(ClientRect{View.originX, top, View.originX + image.infoHeader.width, top + 1}, false);
+    Display.invalidateRect(ClientBox{View.originX, top, View.originX + image.infoHeader.width, top + 1}, false);
 }
 
 Rgb DisplayColour(uint8_t index)

@@ -101,6 +101,10 @@ uint8_t RowPadding(const BitmapInfoHeader& header);
 uint32_t ImageSize(const BitmapInfoHeader& header);
 uint8_t BitsForColorCount(uint32_t colors);
 void RecordOutputSize(File& output, uint16_t flag);
+// End-of-save bookkeeping: puts the writer's whole output in place of its
+// target, records its size, progress 100. False, with fileSize as it was,
+// when the file could not be put in place.
+bool FinishSave(File& output);
 void FinishLoad(uint16_t flag);
 void RefreshCursor();
 void SetCurrentCursor(uint16_t cursor);

@@ -41,6 +41,7 @@ extern ViewRecord View;
 struct SlideShowRecord {
     uint16_t active = 0;
     uint16_t paused = 0;
+    uint16_t timerId = 0;           // the armed slide timer, 0 when none
     File listFile;                  // the open group list of a running show
     std::string listTitle;          // shown after the file's name in the status bar
     std::string dropListPath;       // temporary list of dropped files

@@ -17,6 +17,22 @@ enum DebugKind : uint16_t {
     kGifUnknownControlReport = 310,
     kGifTrailerReport = 311,
     kGifLzwReport = 312,
+    kBmpFileReport = 400,
+    kBmpInfoReport = 402,
+    kPcxHeaderReport = 500,
+    kJpegApplicationReport = 600,
+    kJpegJfifReport = 601,
+    kJpegHuffmanReport = 602,
+    kJpegLineCountReport = 603,
+    kJpegQuantizationReport = 604,
+    kJpegRestartIntervalReport = 605,
+    kJpegEndOfImageReport = 606,
+    kJpegStuffedZeroReport = 607,
+    kJpegRestartReport = 608,
+    kJpegFrameReport = 609,
+    kJpegStartOfImageReport = 610,
+    kJpegScanReport = 611,
+    kJpegTemporaryReport = 612,
 };
 
 // Shows the report of this kind, unless debugging is off or a slide show runs.

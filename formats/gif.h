@@ -1,6 +1,10 @@
-// GIF: what the reader keeps of the blocks it meets while a file loads.
+// GIF: what the reader keeps of the blocks it meets while a file loads, and
+// the pieces the writer shares with its LZW encoder.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+#include "platform/file.h"
 
 struct GifScreenDescriptor {
     uint16_t width, height;
@@ -47,3 +51,10 @@ extern GifBlockRecord GifBlock;
 // Decodes one image's LZW data from InputFile into CurrentImage.bits.
 // 0 when done, 1 when the user cancelled, else an error code.
 uint16_t DecodeGifImage(bool interlaced);
+
+// Writes the LZW code size and the image data sub-blocks of the picture to
+// out: 0, or an error code. Pixels are masked to the colour table's size.
+uint16_t EncodeGifImage(File& out, uint8_t rootSize, uint8_t pixelMask);
+// Writes a block and pushes it to the disk, so that a full disk is blamed on
+// the block that met it.
+bool WriteGifBlock(File& out, const void* data, size_t size);

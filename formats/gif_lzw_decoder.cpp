@@ -1,6 +1,7 @@
 // The variable-width LZW decoder of GIF image data. Codes are read least
 // significant bit first across data sub-blocks; strings come out through one
 // fixed stack, never by recursion, and rows go to the picture as they finish.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -19,26 +20,34 @@ constexpr uint16_t kCodeError = 0x8000;
 constexpr uint32_t kFirstRow[4] = {0, 4, 2, 1};
 constexpr uint32_t kRowStep[4] = {8, 8, 4, 2};
 
+// Short strings are copied kCopyChunk bytes at a time, whatever their length;
+// the stack and the line buffer have that much room to spare.
+constexpr size_t kCopyChunk = 16;
+
 // The string table: prefix and suffix per code, and the output stack. The
 // stack has a slot before its bottom for a string's first pixel and one after
 // its top for the extra pixel of a code that is being defined right now.
 struct StringTable {
     uint16_t prefix[kMaxCodes];
     uint8_t suffix[kMaxCodes];
-    uint8_t stack[kMaxCodes + 2];
+    uint8_t stack[kMaxCodes + 2 + kCopyChunk];
+};
+
+// Fetched bits not yet used, and the rest of the sub-block being read. The
+// decoding loop keeps it in a local of its own so that it stays in registers.
+struct BitReader {
+    uint64_t bits;
+    uint32_t held;
+    const uint8_t* next;
+    uint32_t left;
 };
 
 struct Decoder {
     StringTable* table;
-    uint16_t clear, end, next, width, limit, previous;
-    // Bit reader: fetched bits not yet used, and the sub-block being read.
-    uint32_t bits;
-    uint32_t held;
-    uint32_t blockPos, blockLeft;
     // Line buffer and the rows it goes to.
     uint8_t* line;
-    uint32_t lineBytes;
-    uint32_t bytePos, bitPos, bitCount, perByte;
+    uint32_t column;            // pixels in the line so far
+    uint32_t bitCount;
     uint32_t pixelWidth;
     uint32_t height;
     uint32_t row, repaintedRow, pass;
@@ -47,28 +56,39 @@ struct Decoder {
 
 Decoder d;
 
-// The next code of the current width, or kCodeError | the code of what went wrong.
-uint16_t NextGifCode()
+// Reads the next data sub-block into SharedBuffer: its size, or kCodeError |
+// the code of what went wrong.
+uint16_t NextDataBlock()
 {
-    while (d.held < d.width) {
-        if (d.blockLeft == 0) {
-            int size = FileReadByte(InputFile);
-            if (size < 0) return kCodeError | kUnexpectedEof;
-            if (size == 0) return kCodeError | kGifBadDataBlockSize;
-            GifBlock.subBlockSize = static_cast<uint8_t>(size);
-            if (FileRead(InputFile, SharedBuffer, static_cast<size_t>(size)) != static_cast<size_t>(size))
-                return kCodeError | kGifShortDataBlock;
-            d.blockPos = 0;
-            d.blockLeft = static_cast<uint32_t>(size);
+    int size = FileReadByte(InputFile);
+    if (size < 0) return kCodeError | kUnexpectedEof;
+    if (size == 0) return kCodeError | kGifBadDataBlockSize;
+    GifBlock.subBlockSize = static_cast<uint8_t>(size);
+    if (FileRead(InputFile, SharedBuffer, static_cast<size_t>(size)) != static_cast<size_t>(size))
+        return kCodeError | kGifShortDataBlock;
+    return static_cast<uint16_t>(size);
+}
+
+// The next code of the given width (at most 12 bits, so never 4096 or more),
+// or kCodeError | the code of what went wrong. The next sub-block is read
+// only once the bits of this one are used up.
+inline uint16_t NextGifCode(BitReader& in, uint32_t width)
+{
+    while (in.held < width) {
+        if (in.left == 0) {
+            uint16_t size = NextDataBlock();
+            if (size & kCodeError) return size;
+            in.next = SharedBuffer;
+            in.left = size;
         }
-        d.bits |= uint32_t{SharedBuffer[d.blockPos++]} << d.held;
-        d.held += 8;
-        --d.blockLeft;
+        uint32_t take = std::min(in.left, (64 - in.held) / 8);
+        for (uint32_t i = 0; i < take; ++i, in.held += 8) in.bits |= uint64_t{in.next[i]} << in.held;
+        in.next += take;
+        in.left -= take;
     }
-    uint16_t code = static_cast<uint16_t>(d.bits & ((1u << d.width) - 1));
-    d.bits >>= d.width;
-    d.held -= d.width;
-    if (code >= kMaxCodes) return kCodeError | kBadBitmapData;
+    uint16_t code = static_cast<uint16_t>(in.bits & ((1u << width) - 1));
+    in.bits >>= width;
+    in.held -= width;
     return code;
 }
 
@@ -79,8 +99,7 @@ void StoreLine()
         size_t stride = size_t{image.rowBytes} + image.rowPad;
         std::memcpy(image.bits.data() + (d.height - d.row - 1) * stride, d.line, image.rowBytes);
     }
-    d.bytePos = 0;
-    d.bitPos = 0;
+    d.column = 0;
     if (!d.interlaced) {
         ++d.row;
         return;
@@ -101,59 +120,81 @@ void StoreLine()
     }
 }
 
-void PutGifPixel(uint8_t index)
+// Puts a pixel at column at of the packed line. Indices wider than the bit
+// count (damaged files) are ORed in unmasked: they may spill into their
+// neighbours within the byte, never beyond it.
+template <uint32_t kBits>
+inline void PackPixel(uint8_t index, uint32_t at)
+{
+    constexpr uint32_t perByte = 8 / kBits;
+    uint8_t& byte = d.line[at / perByte];
+    if (at % perByte == 0) byte = 0;
+    byte = static_cast<uint8_t>(byte | (uint32_t{index} << (8 - kBits * (at % perByte + 1))));
+}
+
+// The same ORs as pixel by pixel, a whole byte at a time where it can.
+template <uint32_t kBits>
+void PackPixels(const uint8_t* pixels, size_t count, uint32_t at)
+{
+    constexpr uint32_t perByte = 8 / kBits;
+    size_t i = 0;
+    for (; i < count && at % perByte != 0; ++i, ++at) PackPixel<kBits>(pixels[i], at);
+    for (; count - i >= perByte; i += perByte, at += perByte) {
+        uint32_t byte = 0;
+        for (uint32_t j = 0; j < perByte; ++j) byte |= uint32_t{pixels[i + j]} << (8 - kBits * (j + 1));
+        d.line[at / perByte] = static_cast<uint8_t>(byte);
+    }
+    for (; i < count; ++i, ++at) PackPixel<kBits>(pixels[i], at);
+}
+
+inline void PutGifPixel(uint8_t index)
 {
     if (d.pixelWidth == 0) return;   // a picture without columns keeps no pixels
-    if (d.bitCount == 8) {
-        d.line[d.bytePos++] = index;
-    } else {
-        if (d.bitPos == 0) d.line[d.bytePos] = 0;
-        uint32_t shift = (d.bitCount == 1 ? 7 : 4) - d.bitPos;
-        d.line[d.bytePos] = static_cast<uint8_t>(d.line[d.bytePos] | (uint32_t{index} << shift));
-        d.bitPos += d.bitCount;
-        if (d.bitPos == 8) {
-            d.bitPos = 0;
-            ++d.bytePos;
-        }
+    switch (d.bitCount) {
+    case 8: PackPixel<8>(index, d.column); break;
+    case 1: PackPixel<1>(index, d.column); break;
+    default: PackPixel<4>(index, d.column); break;
     }
-    if (d.bitPos / d.bitCount + d.perByte * d.bytePos == d.pixelWidth) StoreLine();
+    if (++d.column == d.pixelWidth) StoreLine();
 }
 
-// A run of pixels: whole stretches of an 8-bit row are copied at once.
+// A run of pixels, cut where lines end.
 void PutGifPixels(const uint8_t* pixels, size_t count)
 {
-    if (d.bitCount != 8 || d.pixelWidth == 0) {
-        for (size_t i = 0; i < count; ++i) PutGifPixel(pixels[i]);
-        return;
-    }
+    if (d.pixelWidth == 0) return;
     while (count > 0) {
-        size_t room = d.pixelWidth - d.bytePos;
-        size_t take = count < room ? count : room;
-        std::memcpy(d.line + d.bytePos, pixels, take);
-        d.bytePos += static_cast<uint32_t>(take);
+        size_t take = std::min<size_t>(count, d.pixelWidth - d.column);
+        switch (d.bitCount) {
+        case 8: std::memcpy(d.line + d.column, pixels, take); break;
+        case 1: PackPixels<1>(pixels, take, d.column); break;
+        default: PackPixels<4>(pixels, take, d.column); break;
+        }
+        d.column += static_cast<uint32_t>(take);
         pixels += take;
         count -= take;
-        if (d.bytePos == d.pixelWidth) StoreLine();
+        if (d.column == d.pixelWidth) StoreLine();
     }
 }
 
-void ResetCodes(uint8_t root)
+// A string from the stack. A short one that ends inside the line, the common
+// case at 8 bits, is one copy of fixed size.
+inline void PutGifString(const uint8_t* pixels, size_t count)
 {
-    d.clear = static_cast<uint16_t>(1u << root);
-    d.end = static_cast<uint16_t>(d.clear + 1);
-    d.next = static_cast<uint16_t>(d.clear + 2);
-    d.width = static_cast<uint16_t>(root + 1);
-    d.limit = static_cast<uint16_t>(1u << d.width);
+    if (d.bitCount == 8 && count <= kCopyChunk && d.column + count < d.pixelWidth) {
+        std::memcpy(d.line + d.column, pixels, kCopyChunk);
+        d.column += static_cast<uint32_t>(count);
+        return;
+    }
+    PutGifPixels(pixels, count);
 }
 
 // Pushes the string of code onto the stack, below top; returns where it
 // starts, its first pixel included, or nullptr when it is too long.
-uint8_t* UnwindString(uint16_t code, uint8_t* top)
+inline uint8_t* UnwindString(const StringTable& t, uint16_t code, uint16_t end, uint8_t* top)
 {
-    StringTable& t = *d.table;
     uint8_t* p = top;
     const uint8_t* floor = t.stack + 1;
-    while (code > d.end) {
+    while (code > end) {
         if (p == floor) return nullptr;
         *--p = t.suffix[code];
         code = t.prefix[code];
@@ -166,16 +207,23 @@ uint16_t DecodeCodes()
 {
     StringTable& t = *d.table;
     uint8_t* const top = t.stack + kMaxCodes + 1;
-    uint16_t k;
+    const uint32_t root = GifBlock.rootSize;
+    const uint16_t clear = static_cast<uint16_t>(1u << root);
+    const uint16_t end = static_cast<uint16_t>(clear + 1);
+    BitReader in{};
+    uint32_t next, width, limit;
+    uint16_t k, previous;
 restart:
-    ResetCodes(GifBlock.rootSize);
+    next = clear + 2u;
+    width = root + 1;
+    limit = 1u << width;
     do {
-        k = NextGifCode();
-    } while (k == d.clear);
+        k = NextGifCode(in, width);
+    } while (k == clear);
     if (k & kCodeError) return static_cast<uint16_t>(k & ~kCodeError);
-    if (k == d.end) return kGifPrematureEndCode;
+    if (k == end) return kGifPrematureEndCode;
     PutGifPixel(t.suffix[k]);
-    d.previous = k;
+    previous = k;
 
     for (;;) {
         if (d.row > d.repaintedRow) {
@@ -186,36 +234,36 @@ restart:
             Display.updateWindow();
             d.repaintedRow = d.row;
         }
-        k = NextGifCode();
-        if (k == d.clear) goto restart;
+        k = NextGifCode(in, width);
+        if (k == clear) goto restart;
         if (k & kCodeError) return static_cast<uint16_t>(k & ~kCodeError);
-        if (k == d.end) return kOk;
-        if (d.next >= kMaxCodes) return kGifMissingClearCode;
+        if (k == end) return kOk;
+        if (next >= kMaxCodes) return kGifMissingClearCode;
 
         uint8_t first;
-        if (k < d.clear) {
+        if (k < clear) {
             first = static_cast<uint8_t>(k);
             PutGifPixel(first);
-        } else if (k < d.next) {
-            uint8_t* start = UnwindString(k, top);
+        } else if (k < next) {
+            uint8_t* start = UnwindString(t, k, end, top);
             if (start == nullptr) return kGifStringTableOverflow;
             first = *start;
-            PutGifPixels(start, static_cast<size_t>(top - start));
+            PutGifString(start, static_cast<size_t>(top - start));
         } else {
             // The code being defined: the previous string and its own first pixel.
-            uint8_t* start = UnwindString(d.previous, top);
+            uint8_t* start = UnwindString(t, previous, end, top);
             if (start == nullptr) return kGifStringTableOverflow;
             first = *start;
             *top = first;
-            PutGifPixels(start, static_cast<size_t>(top - start) + 1);
+            PutGifString(start, static_cast<size_t>(top - start) + 1);
         }
-        t.prefix[d.next] = d.previous;
-        t.suffix[d.next] = first;
-        ++d.next;
-        d.previous = k;
-        if (d.next >= d.limit && d.limit != kMaxCodes) {
-            ++d.width;
-            d.limit = static_cast<uint16_t>(d.limit << 1);
+        t.prefix[next] = previous;
+        t.suffix[next] = first;
+        ++next;
+        previous = k;
+        if (next >= limit && limit != kMaxCodes) {
+            ++width;
+            limit <<= 1;
         }
     }
 }
@@ -227,12 +275,11 @@ uint16_t DecodeGifImage(bool interlaced)
     ImageRecord& image = CurrentImage;
     d = Decoder{};
     d.bitCount = image.infoHeader.bitCount;
-    d.perByte = d.bitCount == 1 ? 8 : d.bitCount == 4 ? 2 : 1;
     d.pixelWidth = static_cast<uint32_t>(image.infoHeader.width);
     d.height = static_cast<uint32_t>(image.infoHeader.height);
     d.interlaced = interlaced;
 
-    std::unique_ptr<uint8_t[]> line(new (std::nothrow) uint8_t[image.rowBytes + 1]());
+    std::unique_ptr<uint8_t[]> line(new (std::nothrow) uint8_t[image.rowBytes + kCopyChunk]());
     if (!line) return kLineBufferMemory;
     std::unique_ptr<StringTable> table(new (std::nothrow) StringTable());
     if (!table) return kGifStringTableMemory;

@@ -82,6 +82,11 @@ bool FileIsOpen(const File& file)
 
 void FileClose(File& file)
 {
+    // A file written but never committed leaves nothing behind.
+    if (file.writing) {
+        FileDiscard(file);
+        return;
+    }
     if (file.fd >= 0) ::close(file.fd);
     file.fd = -1;
     file.parked = false;

@@ -7,8 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
-  libgif-dev giflib-tools imagemagick netpbm python3 python3-pil
-  xvfb xauth x11-apps
+  libgif-dev giflib-tools imagemagick netpbm ghostscript python3 python3-pil
+  xvfb xauth x11-apps xdotool
 )
 
 missing=()

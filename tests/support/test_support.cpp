@@ -67,6 +67,9 @@ std::string ScratchPath(const std::string& name)
 
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& data)
 {
+    // A new file, not a truncated one: the file system flushes a truncated
+    // file when it is closed, which makes a test of many small files slow.
+    fs::remove(path);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
@@ -134,6 +137,48 @@ std::vector<Rgb> PictureColours()
     std::vector<Rgb> out;
     for (uint8_t index : PictureIndices()) out.push_back(DisplayColour(index));
     return out;
+}
+
+std::string ColourDifferences(const std::vector<Rgb>& ours, const std::vector<Rgb>& theirs, size_t width)
+{
+    if (ours.size() != theirs.size()) return "sizes differ";
+    auto packed = [](const Rgb& c) { return uint32_t{c.red} << 16 | uint32_t{c.green} << 8 | c.blue; };
+    size_t wrong = 0, first = 0;
+    for (size_t i = 0; i < ours.size(); ++i) {
+        if (packed(ours[i]) == packed(theirs[i])) continue;
+        if (wrong++ == 0) first = i;
+    }
+    if (wrong == 0) return "";
+    char text[128];
+    std::snprintf(text, sizeof text, "%zu differ, first at x %zu, y %zu: ours %06x, theirs %06x", wrong,
+                  first % width, first / width, packed(ours[first]), packed(theirs[first]));
+    return text;
+}
+
+void MakePicture(int32_t width, int32_t height, uint16_t bitCount, const std::vector<Rgb>& colours,
+                 const std::vector<uint8_t>& indices, uint16_t subFormat)
+{
+    ResetCore();
+    std::vector<uint8_t> rgb;
+    for (const Rgb& c : colours) rgb.insert(rgb.end(), {c.red, c.green, c.blue});
+    ASSERT_EQ(BuildPalette(kGlobalSlot, rgb.data(), colours.size(), 0), 0);
+    ASSERT_EQ(BuildBitmapInfo(width, height, bitCount, static_cast<uint32_t>(colours.size())), 0);
+    ImageRecord& image = CurrentImage;
+    size_t stride = size_t{image.rowBytes} + image.rowPad;
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = image.bits.data() + static_cast<size_t>(height - 1 - y) * stride;
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t index = indices.at(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x));
+            switch (bitCount) {
+            case 1: row[x / 8] = static_cast<uint8_t>(row[x / 8] | (index & 1) << (7 - x % 8)); break;
+            case 4: row[x / 2] = static_cast<uint8_t>(row[x / 2] | (index & 0x0F) << (x % 2 ? 0 : 4)); break;
+            default: row[x] = index; break;
+            }
+        }
+    }
+    image.subFormat = subFormat;
+    image.bitsPerPixel = bitCount;
+    image.complete = 1;
 }
 
 int RunCommand(const std::string& command, std::string* output)

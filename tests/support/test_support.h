@@ -33,6 +33,13 @@ uint16_t LoadBytesWith(uint16_t (*reader)(), const std::vector<uint8_t>& data, c
 // The picture, top row first: one palette index per pixel, or its display colour.
 std::vector<uint8_t> PictureIndices();
 std::vector<Rgb> PictureColours();
+// Where two pictures of this width differ: "" when nowhere, else how many
+// pixels and the first of them, with both colours.
+std::string ColourDifferences(const std::vector<Rgb>& ours, const std::vector<Rgb>& theirs, size_t width);
+// Resets the core and leaves a finished picture in it, as a reader would: the
+// colours as its global palette, one index per pixel (top row first) in its bits.
+void MakePicture(int32_t width, int32_t height, uint16_t bitCount, const std::vector<Rgb>& colours,
+                 const std::vector<uint8_t>& indices, uint16_t subFormat);
 
 // Runs a shell command; returns its exit status, with stdout (and stderr) in output.
 int RunCommand(const std::string& command, std::string* output = nullptr);

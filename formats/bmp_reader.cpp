@@ -1,0 +1,342 @@
+// Device-independent bitmap files of 1, 4 and 8 bits, plain or run-length
+// encoded. The picture is always held unpacked: run-length data is decoded
+// while it is read, and every finished row is shown at once.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/display.h"
+#include "core/drivers.h"
+#include "core/image.h"
+#include "core/yield.h"
+#include "formats/bmp.h"
+#include "formats/debug_report.h"
+#include "resources/strings.h"
+
+BmpFileHeader BmpHeader;
+
+namespace {
+
+constexpr size_t kMaxColours = kSharedBufferSize / 4;
+// Large enough that plain rows go from the file to bits in one copy.
+constexpr size_t kPlainReadBytes = 4 * kFileBufferSize;
+
+uint16_t Word(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t Dword(const uint8_t* p)
+{
+    return uint32_t{Word(p)} | uint32_t{Word(p + 2)} << 16;
+}
+
+// What was read; nothing is asked of the file for nothing.
+size_t ReadSome(void* into, size_t count)
+{
+    return count == 0 ? 0 : FileRead(InputFile, into, count);
+}
+
+bool ReadExact(void* into, size_t count)
+{
+    return ReadSome(into, count) == count;
+}
+
+uint16_t ReadFileHeader()
+{
+    uint8_t raw[kBmpFileHeaderSize];
+    if (!ReadExact(raw, sizeof raw) || raw[0] != 'B' || raw[1] != 'M') return kBadImageHeader;
+    BmpHeader = BmpFileHeader{{'B', 'M'}, Dword(raw + 2), Word(raw + 6), Word(raw + 8), Dword(raw + 10)};
+    DebugReport(kBmpFileReport);
+    return kOk;
+}
+
+// Reads the information header into bitmapInfo and completes it for a
+// picture held unpacked. compressed tells whether the file's pixels are not.
+uint16_t ReadInfoHeader(bool& compressed)
+{
+    ImageRecord& image = CurrentImage;
+    image.hasBitmapInfo = true;
+    BitmapInfoHeader& h = image.bitmapInfo.header;
+    h = BitmapInfoHeader{};
+    uint8_t raw[kBmpInfoHeaderSize];
+    if (!ReadExact(raw, sizeof raw) || Dword(raw) != kBmpInfoHeaderSize) return kBadBitmapInfoHeader;
+    h.size = Dword(raw);
+    h.width = static_cast<int32_t>(Dword(raw + 4));
+    h.height = static_cast<int32_t>(Dword(raw + 8));
+    h.planes = Word(raw + 12);
+    h.bitCount = Word(raw + 14);
+    h.compression = Dword(raw + 16);
+    h.sizeImage = Dword(raw + 20);
+    h.xPelsPerMeter = static_cast<int32_t>(Dword(raw + 24));
+    h.yPelsPerMeter = static_cast<int32_t>(Dword(raw + 28));
+    h.clrUsed = Dword(raw + 32);
+    h.clrImportant = Dword(raw + 36);
+    if (h.bitCount == 24) return kNo24BitColour;
+    // Other depths have no row layout here, and rows stored top-down (a
+    // negative height) have no place in a picture held bottom-up.
+    if ((h.bitCount != 1 && h.bitCount != 4 && h.bitCount != 8) || h.width < 0 || h.height < 0)
+        return kBadBitmapInfoHeader;
+
+    compressed = h.compression != kBmpPlain;
+    h.compression = kBmpPlain;
+    if (compressed && h.sizeImage == 0) return kBmpNoImageSize;
+    if (compressed || h.sizeImage == 0) h.sizeImage = ImageSize(h);
+    if (h.clrUsed == 0) h.clrUsed = uint32_t{1} << h.bitCount;
+    if (h.xPelsPerMeter == 0) h.xPelsPerMeter = Display.pixelsPerMeterX();
+    if (h.yPelsPerMeter == 0) h.yPelsPerMeter = Display.pixelsPerMeterY();
+    DebugReport(kBmpInfoReport);
+
+    image.infoHeader = h;
+    image.rowPad = RowPadding(image.infoHeader);
+    image.rowBytes = RowBytes(image.infoHeader);
+    return kOk;
+}
+
+// The index table after the header, then the file's colour table into the
+// global palette. The table must fit SharedBuffer, which caps it at 256.
+uint16_t ReadColourTable()
+{
+    BitmapInfo& info = CurrentImage.bitmapInfo;
+    uint32_t count = info.header.clrUsed;
+    if (count > kMaxColours) return kBadPaletteData;
+    try {
+        info.colorTable.resize(count);
+    } catch (const std::bad_alloc&) {
+        return kBitmapInfoMemory;
+    }
+    for (uint32_t i = 0; i < count; ++i) info.colorTable[i] = static_cast<uint16_t>(i);
+
+    if (!ReadExact(SharedBuffer, size_t{count} * 4)) return kBadPaletteData;
+    uint8_t rgb[3 * kMaxColours];
+    for (uint32_t i = 0; i < count; ++i) {
+        rgb[3 * i] = SharedBuffer[4 * i + 2];
+        rgb[3 * i + 1] = SharedBuffer[4 * i + 1];
+        rgb[3 * i + 2] = SharedBuffer[4 * i];
+    }
+    return BuildPalette(kGlobalSlot, rgb, count, 0);
+}
+
+// Where the decoders stand: the write position in bits, the row it belongs
+// to (bottom row 0), and which half of the byte a 4-bit pixel goes to.
+struct DecodeState {
+    uint8_t* bits;
+    size_t size;
+    size_t stride;
+    uint32_t height;
+    size_t pos;
+    uint32_t row;
+    uint32_t repaintedRow;
+    bool highNibble;
+};
+
+DecodeState s;
+
+// Shows row (counted from the bottom) once it is finished, letting other
+// work run first. 1 when the user cleared the picture meanwhile.
+uint16_t RepaintRow(uint32_t row)
+{
+    if (row <= s.repaintedRow || row >= s.height) return kOk;
+    RefreshStatusField(row, 3);
+    YieldToMessages();
+    if (cancelLoad) return kCancelled;
+    InvalidatePictureRow(static_cast<int32_t>(s.height - 1 - row));
+    Display.updateWindow();
+    s.repaintedRow = row;
+    return kOk;
+}
+
+// Rows come several at a time straight into bits, past the file's own
+// buffer, and are then shown one by one, as if each had been read alone.
+uint16_t DecodePlain()
+{
+    size_t rowsPerRead = s.stride == 0 ? s.height : std::max<size_t>(1, kPlainReadBytes / s.stride);
+    for (uint32_t row = 0; row < s.height;) {
+        size_t rows = std::min<size_t>(rowsPerRead, s.height - row);
+        size_t got = ReadSome(s.bits + row * s.stride, rows * s.stride);
+        size_t whole = s.stride == 0 ? rows : got / s.stride;
+        for (size_t i = 0; i < whole; ++i, ++row)
+            if (uint16_t code = RepaintRow(row)) return code;
+        if (whole < rows) return kBadBitmapData;
+    }
+    return kOk;
+}
+
+// Run-length data: runs and literal stretches move on across row ends, as
+// they were written; whatever would fall beyond the last row is dropped.
+
+void PutNibble(unsigned pixel)
+{
+    if (s.pos < s.size) {
+        if (s.highNibble) s.bits[s.pos] = static_cast<uint8_t>(pixel << 4);
+        else s.bits[s.pos] = static_cast<uint8_t>(s.bits[s.pos] | pixel);
+    }
+    if (!s.highNibble) s.pos = std::min(s.pos + 1, s.size);
+    s.highNibble = !s.highNibble;
+}
+
+void PutRun8(unsigned count, uint8_t value)
+{
+    size_t take = std::min<size_t>(count, s.size - s.pos);
+    if (take == 0) return;
+    std::memset(s.bits + s.pos, value, take);
+    s.pos += take;
+}
+
+// Pixels alternate between the value's two halves, high half first.
+void PutRun4(unsigned count, uint8_t value)
+{
+    unsigned done = 0;
+    if (!s.highNibble) {
+        PutNibble(value >> 4);
+        done = 1;
+    }
+    // Now whole bytes: each holds the pixels done and done + 1.
+    uint8_t pair = (done % 2 == 0) ? value : static_cast<uint8_t>((value << 4) | (value >> 4));
+    size_t bytes = (count - done) / 2;
+    size_t take = std::min(bytes, s.size - s.pos);
+    if (take > 0) std::memset(s.bits + s.pos, pair, take);
+    s.pos += take;
+    if ((count - done) % 2 != 0) PutNibble(pair >> 4);
+}
+
+uint16_t ReadLiteral8(unsigned count)
+{
+    size_t take = std::min<size_t>(count, s.size - s.pos);
+    if (!ReadExact(s.bits + s.pos, take)) return kBadBitmapData;
+    s.pos += take;
+    // Pixels beyond the picture are read, not kept.
+    if (take < count && !ReadExact(SharedBuffer, count - take)) return kBadBitmapData;
+    return kOk;
+}
+
+uint16_t ReadLiteral4(unsigned count)
+{
+    for (unsigned i = 0; i < count; i += 2) {
+        int pair = FileReadByte(InputFile);
+        if (pair < 0) return kBadBitmapData;
+        PutNibble(static_cast<unsigned>(pair) >> 4);
+        if (i + 1 < count) PutNibble(static_cast<unsigned>(pair) & 0x0F);
+    }
+    return kOk;
+}
+
+// A literal stretch is padded to whole 16-bit words of the file.
+bool LiteralIsPadded(unsigned count, bool fourBit)
+{
+    unsigned bytes = fourBit ? (count + 1) / 2 : count;
+    return bytes % 2 != 0;
+}
+
+uint16_t EndLine()
+{
+    if (uint16_t code = RepaintRow(s.row)) return code;
+    if (s.row < s.height) ++s.row;
+    s.pos = std::min(s.row * s.stride, s.size);
+    s.highNibble = true;
+    return kOk;
+}
+
+enum class RleState : uint8_t {
+    kCode,          // a count and the value it repeats, or a zero and an escape
+    kLiteral,       // the pixels of a literal stretch
+    kLiteralPad,    // the byte that ends a stretch on a word boundary
+};
+
+uint16_t DecodeRle(bool fourBit)
+{
+    RleState state = RleState::kCode;
+    unsigned count = 0;
+    for (;;) {
+        switch (state) {
+        case RleState::kCode: {
+            uint8_t code[2];
+            if (FileRead(InputFile, code, 2) != 2) return kBadBitmapData;
+            count = code[0];
+            if (count != 0) {
+                if (fourBit) PutRun4(count, code[1]);
+                else PutRun8(count, code[1]);
+                break;
+            }
+            switch (code[1]) {
+            case kBmpEndOfLine:
+                if (uint16_t result = EndLine()) return result;
+                break;
+            case kBmpEndOfBitmap:
+                return kOk;
+            case kBmpDelta:
+                return kNotImplemented;
+            default:
+                count = code[1];
+                state = RleState::kLiteral;
+                break;
+            }
+            break;
+        }
+        case RleState::kLiteral:
+            if (uint16_t result = fourBit ? ReadLiteral4(count) : ReadLiteral8(count)) return result;
+            state = LiteralIsPadded(count, fourBit) ? RleState::kLiteralPad : RleState::kCode;
+            break;
+        case RleState::kLiteralPad:
+            // Its value does not matter; a file that ends here fails at the next code.
+            FileReadByte(InputFile);
+            state = RleState::kCode;
+            break;
+        }
+    }
+}
+
+uint16_t Decode(bool compressed)
+{
+    ImageRecord& image = CurrentImage;
+    s = DecodeState{};
+    s.bits = image.bits.data();
+    s.size = image.bits.size();
+    s.stride = size_t{image.rowBytes} + image.rowPad;
+    s.height = static_cast<uint32_t>(image.infoHeader.height);
+    s.highNibble = true;
+    if (!compressed) return DecodePlain();
+    return DecodeRle(image.infoHeader.bitCount != 8);
+}
+
+uint16_t ReadPicture()
+{
+    ImageRecord& image = CurrentImage;
+    if (uint16_t code = ReadFileHeader()) return code;
+    bool compressed = false;
+    if (uint16_t code = ReadInfoHeader(compressed)) return code;
+    if (uint16_t code = ReadColourTable()) return code;
+    if (uint16_t code = AllocateBits()) return code;
+    image.deviceBitmap = true;
+
+    uint16_t savedCursor = CurrentCursor();
+    SetCurrentCursor(kCursorWait);
+    RefreshCursor();
+    Display.layoutView();
+    uint16_t code = Decode(compressed);
+    SetCurrentCursor(savedCursor);
+    RefreshCursor();
+    if (code != kOk) return code;
+
+    image.formatId = kFormatBmp;
+    image.subFormat = compressed ? kSubBitmapRle : kSubBitmap;
+    image.bitsPerPixel = image.infoHeader.bitCount;
+    FinishLoad(1);
+    return kOk;
+}
+
+} // namespace
+
+uint16_t ReadBmp()
+{
+    ClearImage();
+    BmpHeader = BmpFileHeader{};
+    if (!FileOpenRead(InputFile, CurrentImage.path)) return kOpenFailed;
+    uint16_t code = ReadPicture();
+    FileClose(InputFile);
+    if (code != kOk) {
+        ClearImage();
+        if (code == kCancelled) return kOk;
+    }
+    return code;
+}

@@ -1,0 +1,345 @@
+// Device-independent bitmap files, plain or run-length encoded (RLE 8 for
+// 8-bit pictures, RLE 4 for 4-bit ones). The compressed length is known only
+// at the end, so the two size fields are patched once the pixels are out.
+// The file grows beside the target and replaces it only once it is whole.
+#include <new>
+#include <vector>
+
+#include "core/display.h"
+#include "core/drivers.h"
+#include "core/image.h"
+#include "formats/bmp.h"
+#include "resources/strings.h"
+
+namespace {
+
+constexpr uint64_t kFileSizeField = 2;
+constexpr uint64_t kImageSizeField = 34;
+constexpr uint32_t kMaxRun8 = 255;
+// An even piece, so a long RLE 4 run keeps its alternation across codes.
+constexpr uint32_t kMaxRun4 = 254;
+constexpr uint32_t kMaxLiteral = 254;
+
+File Output;
+
+void PutWord(uint8_t* p, uint32_t value)
+{
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void PutDword(uint8_t* p, uint32_t value)
+{
+    PutWord(p, value & 0xFFFF);
+    PutWord(p + 2, value >> 16);
+}
+
+uint32_t CompressionFor(uint16_t subFormat, uint16_t bitCount)
+{
+    if (subFormat != kSubBitmapRle) return kBmpPlain;
+    if (bitCount == 8) return kBmpRle8;
+    if (bitCount == 4) return kBmpRle4;
+    return kBmpPlain;
+}
+
+uint16_t WriteHeaders(const BitmapInfoHeader& h, uint32_t offset, uint32_t fileSize)
+{
+    uint8_t file[kBmpFileHeaderSize] = {'B', 'M'};
+    PutDword(file + 2, fileSize);
+    PutDword(file + 10, offset);
+    if (!FileWrite(Output, file, sizeof file)) return kWriteFileHeader;
+
+    uint8_t info[kBmpInfoHeaderSize] = {};
+    PutDword(info, h.size);
+    PutDword(info + 4, static_cast<uint32_t>(h.width));
+    PutDword(info + 8, static_cast<uint32_t>(h.height));
+    PutWord(info + 12, h.planes);
+    PutWord(info + 14, h.bitCount);
+    PutDword(info + 16, h.compression);
+    PutDword(info + 20, h.sizeImage);
+    PutDword(info + 24, static_cast<uint32_t>(h.xPelsPerMeter));
+    PutDword(info + 28, static_cast<uint32_t>(h.yPelsPerMeter));
+    PutDword(info + 32, h.clrUsed);
+    PutDword(info + 36, h.clrImportant);
+    if (!FileWrite(Output, info, sizeof info)) return kBmpWriteInfoHeader;
+    return kOk;
+}
+
+// One entry per colour the header declares, so that the offset field and the
+// table agree: the picture's own palette (a GIF image's local one when it has
+// it), black where that palette is shorter or missing.
+uint16_t WriteColourTable(uint32_t count)
+{
+    const Palette& palette = PaletteSet.localPalette.exists ? PaletteSet.localPalette : PaletteSet.globalPalette;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t quad[4] = {};
+        if (palette.exists && i < palette.entries.size()) {
+            const PaletteEntry& e = palette.entries[i];
+            quad[0] = e.blue;
+            quad[1] = e.green;
+            quad[2] = e.red;
+        }
+        if (!FileWrite(Output, quad, sizeof quad)) return kWritePaletteData;
+    }
+    return kOk;
+}
+
+// One row's codes. Its capacity is reserved for the worst case, 2 bytes a
+// pixel plus the end of line: no code costs more than 2 bytes per pixel it
+// covers (a one-pixel run; a literal stretch of m >= 3 pixels takes at most
+// m + 3 bytes at 8 bits and fewer at 4).
+std::vector<uint8_t> Line;
+
+void Code(uint8_t first, uint8_t second)
+{
+    Line.push_back(first);
+    Line.push_back(second);
+}
+
+void Run8(uint32_t count, uint8_t value)
+{
+    for (; count > kMaxRun8; count -= kMaxRun8) Code(kMaxRun8, value);
+    Code(static_cast<uint8_t>(count), value);
+}
+
+void Literal8(const uint8_t* pixels, uint32_t count)
+{
+    for (; count > kMaxLiteral; count -= kMaxLiteral, pixels += kMaxLiteral) {
+        Code(0, kMaxLiteral);
+        Line.insert(Line.end(), pixels, pixels + kMaxLiteral);
+    }
+    if (count >= 3) {
+        Code(0, static_cast<uint8_t>(count));
+        Line.insert(Line.end(), pixels, pixels + count);
+        if (count % 2 != 0) Line.push_back(0);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) Code(1, pixels[i]);
+}
+
+// Two equal neighbours end a literal stretch: the first stays in it, the
+// second begins a run. A stretch of two goes out as two one-pixel runs.
+void EncodeRow8(const uint8_t* p, uint32_t width)
+{
+    uint32_t run = 0, literal = 0, start = 0, i = 0;
+    uint8_t value = 0;
+    bool takeValue = true;
+    while (i < width) {
+        if (takeValue) {
+            value = p[i];
+            takeValue = false;
+        }
+        if (p[i] == value) {
+            if (literal == 0) {
+                ++run;
+                ++i;
+                continue;
+            }
+            if (literal == 2 && i == width - 2) {
+                Code(1, p[start]);
+                Code(1, p[start + 1]);
+            } else {
+                if (literal == 2) {
+                    literal = 3;
+                    ++i;
+                }
+                Literal8(p + start, literal);
+            }
+            literal = 0;
+            start = i;
+            takeValue = true;
+        } else if (run >= 2) {
+            Run8(run, value);
+            run = 0;
+            start = i;
+            takeValue = true;
+        } else {
+            literal += run + 1;
+            run = 0;
+            value = p[i];
+            ++i;
+        }
+    }
+    if (run > 0) Run8(run, value);
+    if (literal == 2) {
+        Code(1, p[start]);
+        Code(1, p[start + 1]);
+    } else if (literal > 0) {
+        Literal8(p + start, literal);
+    }
+}
+
+uint8_t Pixel4(const uint8_t* row, uint32_t x)
+{
+    return static_cast<uint8_t>((row[x / 2] >> (x % 2 != 0 ? 0 : 4)) & 0x0F);
+}
+
+// A run of count pixels from start alternates its first two colours.
+void Run4(const uint8_t* row, uint32_t start, uint32_t count, uint32_t width)
+{
+    uint8_t second = start + 1 < width ? Pixel4(row, start + 1) : 0;
+    uint8_t value = static_cast<uint8_t>(Pixel4(row, start) << 4 | second);
+    for (; count > kMaxRun4; count -= kMaxRun4) Code(kMaxRun4, value);
+    Code(static_cast<uint8_t>(count), value);
+}
+
+// Pixels packed two a byte, high half first, then a pad to a whole word.
+void PackedPixels4(const uint8_t* row, uint32_t start, uint32_t count)
+{
+    uint32_t bytes = (count + 1) / 2;
+    for (uint32_t k = 0; k < count; k += 2) {
+        uint8_t low = k + 1 < count ? Pixel4(row, start + k + 1) : 0;
+        Line.push_back(static_cast<uint8_t>(Pixel4(row, start + k) << 4 | low));
+    }
+    if (bytes % 2 != 0) Line.push_back(0);
+}
+
+void Literal4(const uint8_t* row, uint32_t start, uint32_t count)
+{
+    for (; count > kMaxLiteral; count -= kMaxLiteral, start += kMaxLiteral) {
+        Code(0, kMaxLiteral);
+        PackedPixels4(row, start, kMaxLiteral);
+    }
+    if (count >= 3) {
+        Code(0, static_cast<uint8_t>(count));
+        PackedPixels4(row, start, count);
+        return;
+    }
+    for (uint32_t k = 0; k < count; ++k) Code(1, static_cast<uint8_t>(Pixel4(row, start + k) << 4));
+}
+
+// A run goes on while each pixel repeats the one two places before it. A
+// run broken after two pixels becomes a literal stretch of three; a stretch
+// ends at a pixel that repeats the one two before it, which begins a run.
+void EncodeRow4(const uint8_t* row, uint32_t width)
+{
+    bool inRun = true;
+    uint32_t start = 0, length = 0;
+    for (uint32_t i = 0; i < width; ++i) {
+        bool repeats = i >= 2 && Pixel4(row, i) == Pixel4(row, i - 2);
+        if (inRun) {
+            if (length < 2 || repeats) {
+                ++length;
+            } else if (length >= 3) {
+                Run4(row, start, length, width);
+                start = i;
+                length = 1;
+            } else {
+                inRun = false;
+                length = 3;
+            }
+        } else if (!repeats) {
+            ++length;
+        } else {
+            Literal4(row, start, length);
+            inRun = true;
+            start = i;
+            length = 1;
+        }
+    }
+    if (length == 0) return;
+    if (inRun) Run4(row, start, length, width);
+    else Literal4(row, start, length);
+}
+
+// Writes the pixel stream row by row, then patches the file and image sizes.
+uint16_t EncodeRle(uint32_t fileSize)
+{
+    const ImageRecord& image = CurrentImage;
+    uint32_t width = static_cast<uint32_t>(image.infoHeader.width);
+    uint32_t height = static_cast<uint32_t>(image.infoHeader.height);
+    try {
+        Line.clear();
+        Line.reserve(size_t{width} * 2 + 2);
+    } catch (const std::bad_alloc&) {
+        return kLineBufferMemory;
+    }
+    size_t stride = size_t{image.rowBytes} + image.rowPad;
+    bool fourBit = image.infoHeader.bitCount == 4;
+    uint32_t total = 0;
+    for (uint32_t r = 0; r < height; ++r) {
+        if (r > 0) RefreshStatusField(r, 3);
+        const uint8_t* row = image.bits.data() + r * stride;
+        Line.clear();
+        if (fourBit) EncodeRow4(row, width);
+        else EncodeRow8(row, width);
+        Code(0, kBmpEndOfLine);
+        if (!FileWrite(Output, Line.data(), Line.size())) return kWriteBitmapData;
+        total += static_cast<uint32_t>(Line.size());
+    }
+    const uint8_t end[2] = {0, kBmpEndOfBitmap};
+    if (!FileWrite(Output, end, sizeof end)) return kWriteBitmapData;
+    total += sizeof end;
+
+    uint8_t field[4];
+    PutDword(field, fileSize + total);
+    if (!FileSeek(Output, kFileSizeField) || !FileWrite(Output, field, sizeof field)) return kWriteFileHeader;
+    PutDword(field, total);
+    if (!FileSeek(Output, kImageSizeField) || !FileWrite(Output, field, sizeof field)) return kBmpWriteInfoHeader;
+    return kOk;
+}
+
+uint16_t WritePixels(const BitmapInfoHeader& h, uint32_t fileSize)
+{
+    const ImageRecord& image = CurrentImage;
+    uint16_t savedCursor = CurrentCursor();
+    SetCurrentCursor(kCursorWait);
+    RefreshCursor();
+    RefreshStatusField(0, 3);
+    uint16_t code = kOk;
+    if (h.compression == kBmpPlain) {
+        if (!FileWrite(Output, image.bits.data(), image.bits.size())) code = kWriteBitmapData;
+    } else {
+        code = EncodeRle(fileSize);
+        std::vector<uint8_t>().swap(Line);   // the line buffer lives for one save
+    }
+    SetCurrentCursor(savedCursor);
+    RefreshCursor();
+    return code;
+}
+
+uint16_t WriteFile()
+{
+    const ImageRecord& image = CurrentImage;
+    BitmapInfoHeader h{};
+    h.size = kBmpInfoHeaderSize;
+    h.width = image.infoHeader.width;
+    h.height = image.infoHeader.height;
+    h.planes = 1;
+    h.bitCount = SaveChoice.bitCount;
+    h.compression = CompressionFor(SaveChoice.subFormat, h.bitCount);
+    h.sizeImage = ImageSize(h);
+    h.xPelsPerMeter = image.infoHeader.xPelsPerMeter;
+    h.yPelsPerMeter = image.infoHeader.yPelsPerMeter;
+    h.clrUsed = image.infoHeader.clrUsed;
+    h.clrImportant = image.infoHeader.clrImportant;
+    uint32_t offset = kBmpFileHeaderSize + kBmpInfoHeaderSize + 4 * h.clrUsed;
+    uint32_t fileSize = offset + h.sizeImage;
+
+    if (uint16_t code = WriteHeaders(h, offset, fileSize)) return code;
+    if (uint16_t code = WriteColourTable(h.clrUsed)) return code;
+    return WritePixels(h, fileSize);
+}
+
+} // namespace
+
+uint16_t WriteBmp()
+{
+    ImageRecord& image = CurrentImage;
+    if (!image.deviceBitmap || !image.complete) return kNothingToSave;
+    if (SaveChoice.bitCount != image.infoHeader.bitCount) return kNotImplemented;
+    if (!FileCreate(Output, image.path)) return kOpenFailed;
+    uint16_t code = WriteFile();
+    if (code != kOk) {
+        FileDiscard(Output);
+        return code;
+    }
+    // The last bytes go out here: a full disk may show only now.
+    if (!FileCommit(Output)) return kWriteBitmapData;
+    FileOpenRead(Output, image.path);
+    RecordOutputSize(Output, 1);
+    FileClose(Output);
+    image.progressPercent = 100;
+    InvalidateStatusField(3);
+    return kOk;
+}

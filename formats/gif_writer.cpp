@@ -1,0 +1,157 @@
+// GIF 87a and 89a: the picture as one image of its own size at 0, 0, with the
+// global and local palettes as colour tables. An 89a file also carries the
+// program's notice and its application block.
+#include <algorithm>
+#include <cstring>
+
+#include "core/display.h"
+#include "core/drivers.h"
+#include "core/image.h"
+#include "formats/gif.h"
+#include "resources/strings.h"
+
+namespace {
+
+constexpr char kApplicationIdentifier[] = "VelmorinVLS";
+constexpr char kApplicationData[] = "This block is reserved for future usage.";
+
+File output;
+
+void PutWord(uint8_t* p, uint32_t value)
+{
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+}
+
+// A colour table holds a power of two of entries, 2 to 256: the colours used,
+// rounded up.
+uint32_t TableEntries(uint32_t colorsUsed)
+{
+    uint32_t entries = 2;
+    while (entries < colorsUsed && entries < 256) entries <<= 1;
+    return entries;
+}
+
+uint8_t Log2(uint32_t entries)
+{
+    uint8_t bits = 1;
+    while ((1u << bits) < entries) ++bits;
+    return bits;
+}
+
+// The palette's first colours; entries past the colours used, or past the
+// palette's own end, are black.
+bool WriteColourTable(const Palette& palette, uint32_t entries)
+{
+    uint8_t rgb[3 * 256] = {};
+    size_t known = std::min<size_t>({CurrentImage.infoHeader.clrUsed, palette.entries.size(), entries});
+    for (size_t i = 0; i < known; ++i) {
+        rgb[3 * i] = palette.entries[i].red;
+        rgb[3 * i + 1] = palette.entries[i].green;
+        rgb[3 * i + 2] = palette.entries[i].blue;
+    }
+    return WriteGifBlock(output, rgb, 3 * size_t{entries});
+}
+
+uint16_t WriteComment()
+{
+    uint8_t block[2 + 3 * 256 + 1];
+    size_t size = 0;
+    block[size++] = 0x21;
+    block[size++] = 0xFE;
+    for (uint16_t id : {kStrGifNotice1, kStrGifNotice2, kStrGifNotice3}) {
+        const char* text = LoadString(id);
+        size_t length = text == nullptr ? 0 : std::min<size_t>(std::strlen(text), 255);
+        if (length == 0) continue;
+        block[size++] = static_cast<uint8_t>(length);
+        std::memcpy(block + size, text, length);
+        size += length;
+    }
+    block[size++] = 0;
+    return WriteGifBlock(output, block, size) ? kOk : kGifSaveComment;
+}
+
+uint16_t WriteApplication()
+{
+    uint8_t header[3 + 11] = {0x21, 0xFF, 11};
+    std::memcpy(header + 3, kApplicationIdentifier, 11);
+    if (!WriteGifBlock(output, header, sizeof header)) return kGifSaveApplication;
+    uint8_t data[1 + 40 + 1] = {40};
+    std::memcpy(data + 1, kApplicationData, 40);
+    return WriteGifBlock(output, data, sizeof data) ? kOk : kGifSaveComment;
+}
+
+uint16_t WriteImageData(uint8_t rootSize, uint8_t pixelMask)
+{
+    uint16_t savedCursor = CurrentCursor();
+    SetCurrentCursor(kCursorWait);
+    RefreshCursor();
+    RefreshStatusField(0, 3);
+    uint16_t code = EncodeGifImage(output, rootSize, pixelMask);
+    SetCurrentCursor(savedCursor);
+    RefreshCursor();
+    return code;
+}
+
+uint16_t WriteBlocks()
+{
+    const ImageRecord& image = CurrentImage;
+    const Palette& global = PaletteSet.globalPalette;
+    const Palette& local = PaletteSet.localPalette;
+    uint32_t width = static_cast<uint32_t>(image.infoHeader.width);
+    uint32_t height = static_cast<uint32_t>(image.infoHeader.height);
+    uint32_t entries = TableEntries(image.infoHeader.clrUsed);
+    uint8_t tableBits = static_cast<uint8_t>((Log2(entries) - 1) & 7);
+
+    const char* header = SaveChoice.subFormat == kSubGif87a ? "GIF87a" : "GIF89a";
+    if (!WriteGifBlock(output, header, 6)) return kWriteFileHeader;
+
+    // The descriptors hold 16-bit sizes; a cut-down size would garble the picture.
+    if (width > 0xFFFF || height > 0xFFFF) return kGifSaveScreenDescriptor;
+    uint8_t screen[7] = {};
+    PutWord(screen, width);
+    PutWord(screen + 2, height);
+    screen[4] = static_cast<uint8_t>(((image.infoHeader.bitCount - 1) & 7) << 4);
+    if (global.exists) screen[4] = static_cast<uint8_t>(screen[4] | 0x80 | tableBits);
+    screen[5] = image.backgroundIndex;
+    if (!WriteGifBlock(output, screen, sizeof screen)) return kGifSaveScreenDescriptor;
+    if (global.exists && !WriteColourTable(global, entries)) return kGifSaveGlobalTable;
+
+    if (SaveChoice.subFormat == kSubGif89a) {
+        if (uint16_t code = WriteComment()) return code;
+        if (uint16_t code = WriteApplication()) return code;
+    }
+
+    uint8_t descriptor[10] = {0x2C};
+    PutWord(descriptor + 5, width);
+    PutWord(descriptor + 7, height);
+    if (local.exists) descriptor[9] = static_cast<uint8_t>(0x80 | tableBits);
+    if (!WriteGifBlock(output, descriptor, sizeof descriptor)) return kGifSaveImageDescriptor;
+    if (local.exists && !WriteColourTable(local, entries)) return kGifSaveLocalTable;
+
+    uint8_t rootSize = std::max<uint8_t>(Log2(entries), 2);
+    if (uint16_t code = WriteImageData(rootSize, static_cast<uint8_t>(entries - 1))) return code;
+
+    const uint8_t trailer = 0x3B;
+    if (!WriteGifBlock(output, &trailer, 1) || !FinishSave(output)) return kGifSaveTerminator;
+    return kOk;
+}
+
+} // namespace
+
+bool WriteGifBlock(File& out, const void* data, size_t size)
+{
+    return FileWrite(out, data, size) && FileSeek(out, FileTell(out));
+}
+
+uint16_t WriteGif()
+{
+    const ImageRecord& image = CurrentImage;
+    bool empty = image.infoHeader.width <= 0 || image.infoHeader.height <= 0;
+    if (!image.deviceBitmap || !image.complete || empty) return kNothingToSave;
+    // The new file grows beside the old one and replaces it only when whole.
+    if (!FileCreate(output, image.path)) return kOpenFailed;
+    uint16_t code = WriteBlocks();
+    if (code != kOk) FileDiscard(output);
+    return code;
+}

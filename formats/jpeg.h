@@ -1,0 +1,46 @@
+// JPEG: what the marker walker keeps of the segments it meets.
+#pragma once
+#include <cstdint>
+
+struct JpegMarkerRecord {
+    uint16_t marker;              // the two bytes as read: 0xFF low, the marker code high
+    uint16_t length;              // the segment's length, counting itself
+    char identifier[5];           // APP0
+    uint16_t version;             // APP0: major * 256 + minor
+    uint8_t units;
+    uint16_t xDensity;
+    uint16_t yDensity;
+    uint8_t xThumbnail;
+    uint8_t yThumbnail;
+    uint8_t tableClass;           // DHT: 0 DC, 1 AC
+    uint8_t tableId;
+    uint8_t codeCounts[16];       // codes of each length, 1 to 16
+    uint8_t codeValues[256];
+    uint16_t lineCount;           // DNL
+    uint8_t quantPrecision;       // DQT: 0 8-bit values, 1 16-bit values
+    uint8_t quantId;
+    uint16_t quantValues[64];
+    uint16_t restartInterval;     // DRI
+    uint8_t samplePrecision;      // SOF
+    uint16_t height;
+    uint16_t width;
+    uint8_t componentCount;
+    uint8_t componentId;          // SOF: the component read last, with its fields
+    uint8_t hSampling;
+    uint8_t vSampling;
+    uint8_t quantSelector;
+    uint8_t scanComponentCount;   // SOS
+    uint8_t scanComponents[4];
+    uint8_t dcTables[4];
+    uint8_t acTables[4];
+    uint8_t spectralStart;
+    uint8_t spectralEnd;
+    uint8_t approxHigh;
+    uint8_t approxLow;
+};
+extern JpegMarkerRecord JpegMarker;
+
+// Tests the segment in JpegMarker by its marker: 0 or the segment's code.
+// argument: the code count of a Huffman table, the component count when one
+// frame component is tested, else 0.
+uint16_t CheckJpegSegment(uint16_t argument);

@@ -1,0 +1,420 @@
+// JPEG (JFIF): walks the marker segments and checks the headers it knows,
+// without decoding anything. The walk ends at the first marker it does not
+// handle, which in a sound file is the compressed data after the scan header,
+// so a JPEG file never becomes the picture.
+#include <cstring>
+
+#include "core/drivers.h"
+#include "core/image.h"
+#include "formats/debug_report.h"
+#include "formats/jpeg.h"
+#include "resources/strings.h"
+
+JpegMarkerRecord JpegMarker;
+
+namespace {
+
+enum MarkerCode : uint8_t {
+    kStuffedZero = 0x00,
+    kTemporary = 0x01,
+    kBaselineFrame = 0xC0,
+    kHuffmanTable = 0xC4,
+    kArithmeticConditioning = 0xCC,
+    kLastFrame = 0xCF,
+    kRestart0 = 0xD0,
+    kRestart7 = 0xD7,
+    kStartOfImage = 0xD8,
+    kEndOfImage = 0xD9,
+    kStartOfScan = 0xDA,
+    kQuantizationTable = 0xDB,
+    kLineCount = 0xDC,
+    kRestartInterval = 0xDD,
+    kApplication0 = 0xE0,
+    kApplication15 = 0xEF,
+};
+
+constexpr uint8_t kMarkerPrefix = 0xFF;
+
+// Where the walk stands: what the next bytes of the file are taken for.
+enum class WalkState {
+    kSignature,     // start of image, then the JFIF segment's marker, length and identifier
+    kJfifFields,    // the nine fields of that first segment
+    kMarker,        // the next two marker bytes
+    kLength,        // the two bytes after them, taken as a length whatever the marker
+    kSegment,       // the segment's fields, by its marker
+};
+
+// The fields of a segment the walk handles, and the code the segment fails
+// with when its length is too small for them.
+struct SegmentHandler {
+    uint16_t (*read)();
+    uint16_t code;
+};
+
+constexpr uint8_t kJfifIdentifier[5] = {'J', 'F', 'I', 'F', 0};
+constexpr uint16_t kLengthBytes = 2;
+constexpr uint16_t kJfifHeaderBytes = kLengthBytes + sizeof kJfifIdentifier;
+constexpr uint16_t kJfifFieldBytes = 9;
+
+uint16_t remaining;       // bytes of the current segment not yet read
+uint16_t segmentCode;     // what the current segment fails with
+
+constexpr uint16_t MarkerWord(uint8_t code)
+{
+    return static_cast<uint16_t>(kMarkerPrefix | code << 8);
+}
+
+uint16_t Word(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+
+bool IsMarker(const uint8_t* p, uint8_t code)
+{
+    return p[0] == kMarkerPrefix && p[1] == code;
+}
+
+bool Fetch(uint16_t count)
+{
+    return FileRead(InputFile, SharedBuffer, count) == count;
+}
+
+// The next count bytes of the segment, into SharedBuffer. A length that
+// leaves fewer would make remaining wrap and the skip leap far past the
+// segment, so the segment is refused with its own code.
+uint16_t Take(uint16_t count)
+{
+    if (count > remaining) return segmentCode;
+    if (!Fetch(count)) return kUnexpectedEof;
+    remaining = static_cast<uint16_t>(remaining - count);
+    return kOk;
+}
+
+// Starts counting the segment's unread bytes after its first headerBytes; a
+// length that cannot even hold those is the segment's fault too.
+uint16_t OpenSegment(uint16_t headerBytes, uint16_t code)
+{
+    segmentCode = code;
+    if (JpegMarker.length < headerBytes) return code;
+    remaining = static_cast<uint16_t>(JpegMarker.length - headerBytes);
+    return kOk;
+}
+
+void SkipRest()
+{
+    if (remaining != 0) FileSeek(InputFile, FileTell(InputFile) + remaining);
+}
+
+void StoreJfifFields(const uint8_t* p)
+{
+    JpegMarkerRecord& jpeg = JpegMarker;
+    jpeg.version = Word(p);
+    jpeg.units = p[2];
+    jpeg.xDensity = Word(p + 3);
+    jpeg.yDensity = Word(p + 5);
+    jpeg.xThumbnail = p[7];
+    jpeg.yThumbnail = p[8];
+}
+
+uint16_t ReadSignature()
+{
+    JpegMarkerRecord& jpeg = JpegMarker;
+    if (!Fetch(4) || !IsMarker(SharedBuffer, kStartOfImage) || !IsMarker(SharedBuffer + 2, kApplication0))
+        return kBadImageHeader;
+    jpeg.marker = MarkerWord(kApplication0);
+    if (!Fetch(kLengthBytes)) return kBadImageHeader;
+    jpeg.length = Word(SharedBuffer);
+    if (!Fetch(sizeof kJfifIdentifier)) return kBadImageHeader;
+    std::memcpy(jpeg.identifier, SharedBuffer, sizeof kJfifIdentifier);
+    if (std::memcmp(jpeg.identifier, kJfifIdentifier, sizeof kJfifIdentifier) != 0) return kBadImageHeader;
+    return OpenSegment(kJfifHeaderBytes, kJpegBadApp0);
+}
+
+uint16_t ReadJfifFields()
+{
+    if (uint16_t code = Take(kJfifFieldBytes)) return code;
+    StoreJfifFields(SharedBuffer);
+    if (uint16_t code = CheckJpegSegment(0)) return code;
+    // The thumbnail is part of the rest and goes with it.
+    SkipRest();
+    DebugReport(kJpegJfifReport);
+    return kOk;
+}
+
+uint16_t ReadMarker()
+{
+    if (!Fetch(2)) return kUnexpectedEof;
+    JpegMarker.marker = static_cast<uint16_t>(SharedBuffer[0] | SharedBuffer[1] << 8);
+    if (SharedBuffer[0] != kMarkerPrefix) return kOk;
+    uint8_t code = SharedBuffer[1];
+    if (code == kStuffedZero) DebugReport(kJpegStuffedZeroReport);
+    else if (code == kTemporary) DebugReport(kJpegTemporaryReport);
+    else if (code >= kRestart0 && code <= kRestart7) DebugReport(kJpegRestartReport);
+    else if (code == kStartOfImage) DebugReport(kJpegStartOfImageReport);
+    else if (code == kEndOfImage) DebugReport(kJpegEndOfImageReport);
+    return kOk;
+}
+
+uint16_t ReadLength()
+{
+    if (!Fetch(kLengthBytes)) return kUnexpectedEof;
+    JpegMarker.length = Word(SharedBuffer);
+    return kOk;
+}
+
+uint16_t ReadBaselineFrame()
+{
+    JpegMarkerRecord& jpeg = JpegMarker;
+    if (uint16_t code = Take(6)) return code;
+    jpeg.samplePrecision = SharedBuffer[0];
+    jpeg.height = Word(SharedBuffer + 1);
+    jpeg.width = Word(SharedBuffer + 3);
+    jpeg.componentCount = SharedBuffer[5];
+    if (uint16_t code = CheckJpegSegment(0)) return code;
+    for (unsigned i = 0; i < jpeg.componentCount; ++i) {
+        if (uint16_t code = Take(3)) return code;
+        jpeg.componentId = SharedBuffer[0];
+        jpeg.hSampling = SharedBuffer[1] >> 4;
+        jpeg.vSampling = SharedBuffer[1] & 0x0F;
+        jpeg.quantSelector = SharedBuffer[2];
+        if (uint16_t code = CheckJpegSegment(jpeg.componentCount)) return code;
+        DebugReport(kJpegFrameReport);
+    }
+    return kOk;
+}
+
+// Frames of the other coding processes are only shown, with their fields empty.
+uint16_t ReadOtherFrame()
+{
+    JpegMarkerRecord& jpeg = JpegMarker;
+    jpeg.samplePrecision = 0;
+    jpeg.height = 0;
+    jpeg.width = 0;
+    jpeg.componentCount = 0;
+    jpeg.componentId = 0;
+    jpeg.hSampling = 0;
+    jpeg.vSampling = 0;
+    jpeg.quantSelector = 0;
+    DebugReport(kJpegFrameReport);
+    return kOk;
+}
+
+// Only the segment's first table is read; the others go with the rest.
+uint16_t ReadHuffmanTable()
+{
+    JpegMarkerRecord& jpeg = JpegMarker;
+    if (uint16_t code = Take(17)) return code;
+    jpeg.tableClass = SharedBuffer[0] >> 4;
+    jpeg.tableId = SharedBuffer[0] & 0x0F;
+    std::memcpy(jpeg.codeCounts, SharedBuffer + 1, sizeof jpeg.codeCounts);
+    uint16_t valueCount = 0;
+    for (uint8_t count : jpeg.codeCounts) valueCount = static_cast<uint16_t>(valueCount + count);
+    if (uint16_t code = CheckJpegSegment(valueCount)) return code;
+    // The check has held valueCount to the 256 values the record has room for.
+    if (uint16_t code = Take(valueCount)) return code;
+    std::memcpy(jpeg.codeValues, SharedBuffer, valueCount);
+    DebugReport(kJpegHuffmanReport);
+    return kOk;
+}
+
+uint16_t ReadScan()
+{
+    JpegMarkerRecord& jpeg = JpegMarker;
+    if (uint16_t code = Take(1)) return code;
+    jpeg.scanComponentCount = SharedBuffer[0];
+    jpeg.spectralStart = 0;
+    jpeg.spectralEnd = 0;
+    jpeg.approxHigh = 0;
+    jpeg.approxLow = 0;
+    if (jpeg.scanComponentCount > sizeof jpeg.scanComponents) return kJpegBadScan;
+    for (unsigned i = 0; i < jpeg.scanComponentCount; ++i) {
+        if (uint16_t code = Take(2)) return code;
+        jpeg.scanComponents[i] = SharedBuffer[0];
+        jpeg.dcTables[i] = SharedBuffer[1] >> 4;
+        jpeg.acTables[i] = SharedBuffer[1] & 0x0F;
+    }
+    if (uint16_t code = Take(3)) return code;
+    jpeg.spectralStart = SharedBuffer[0];
+    jpeg.spectralEnd = SharedBuffer[1];
+    jpeg.approxHigh = SharedBuffer[2] >> 4;
+    jpeg.approxLow = SharedBuffer[2] & 0x0F;
+    if (uint16_t code = CheckJpegSegment(0)) return code;
+    DebugReport(kJpegScanReport);
+    return kOk;
+}
+
+// Only the segment's first table is read; the others go with the rest.
+uint16_t ReadQuantizationTable()
+{
+    JpegMarkerRecord& jpeg = JpegMarker;
+    if (uint16_t code = Take(1)) return code;
+    jpeg.quantPrecision = SharedBuffer[0] >> 4;
+    jpeg.quantId = SharedBuffer[0] & 0x0F;
+    if (uint16_t code = CheckJpegSegment(0)) return code;
+    bool wide = jpeg.quantPrecision == 1;
+    if (uint16_t code = Take(wide ? 128 : 64)) return code;
+    for (size_t i = 0; i < 64; ++i) jpeg.quantValues[i] = wide ? Word(SharedBuffer + 2 * i) : SharedBuffer[i];
+    DebugReport(kJpegQuantizationReport);
+    return kOk;
+}
+
+uint16_t ReadLineCount()
+{
+    if (uint16_t code = Take(2)) return code;
+    JpegMarker.lineCount = Word(SharedBuffer);
+    DebugReport(kJpegLineCountReport);
+    return kOk;
+}
+
+uint16_t ReadRestartInterval()
+{
+    if (uint16_t code = Take(2)) return code;
+    JpegMarker.restartInterval = Word(SharedBuffer);
+    if (uint16_t code = CheckJpegSegment(0)) return code;
+    DebugReport(kJpegRestartIntervalReport);
+    return kOk;
+}
+
+uint16_t ReadJfifSegment()
+{
+    if (uint16_t code = Take(sizeof kJfifIdentifier + kJfifFieldBytes)) return code;
+    std::memcpy(JpegMarker.identifier, SharedBuffer, sizeof kJfifIdentifier);
+    StoreJfifFields(SharedBuffer + sizeof kJfifIdentifier);
+    if (uint16_t code = CheckJpegSegment(0)) return code;
+    DebugReport(kJpegJfifReport);
+    return kOk;
+}
+
+uint16_t ReadApplication()
+{
+    DebugReport(kJpegApplicationReport);
+    return kOk;
+}
+
+bool IsOtherFrame(uint8_t code)
+{
+    return code > kBaselineFrame && code <= kLastFrame && code != kHuffmanTable && code != kArithmeticConditioning;
+}
+
+// Segments with no code of their own (line count, application 1 to 15) whose
+// length is too small for them end the walk with 12, as the leap past the
+// file's end mostly would have.
+SegmentHandler HandlerFor(uint16_t marker)
+{
+    if ((marker & 0xFF) != kMarkerPrefix) return {nullptr, kOk};
+    uint8_t code = static_cast<uint8_t>(marker >> 8);
+    switch (code) {
+    case kBaselineFrame: return {ReadBaselineFrame, kJpegBadFrame};
+    case kHuffmanTable: return {ReadHuffmanTable, kJpegBadHuffman};
+    case kStartOfScan: return {ReadScan, kJpegBadScan};
+    case kQuantizationTable: return {ReadQuantizationTable, kJpegBadQuantization};
+    case kLineCount: return {ReadLineCount, kUnexpectedEof};
+    case kRestartInterval: return {ReadRestartInterval, kJpegBadRestart};
+    case kApplication0: return {ReadJfifSegment, kJpegBadApp0};
+    default: break;
+    }
+    if (IsOtherFrame(code)) return {ReadOtherFrame, kJpegBadFrame};
+    if (code > kApplication0 && code <= kApplication15) return {ReadApplication, kUnexpectedEof};
+    return {nullptr, kOk};
+}
+
+uint16_t ReadSegment()
+{
+    SegmentHandler handler = HandlerFor(JpegMarker.marker);
+    if (handler.read == nullptr) return kNotImplemented;
+    if (uint16_t code = OpenSegment(kLengthBytes, handler.code)) return code;
+    if (uint16_t code = handler.read()) return code;
+    SkipRest();
+    return kOk;
+}
+
+// Every path ends with a code: the walk has no end that loads a picture.
+uint16_t Walk()
+{
+    WalkState state = WalkState::kSignature;
+    for (;;) {
+        uint16_t code = kOk;
+        switch (state) {
+        case WalkState::kSignature:
+            code = ReadSignature();
+            state = WalkState::kJfifFields;
+            break;
+        case WalkState::kJfifFields:
+            code = ReadJfifFields();
+            state = WalkState::kMarker;
+            break;
+        case WalkState::kMarker:
+            code = ReadMarker();
+            state = WalkState::kLength;
+            break;
+        case WalkState::kLength:
+            code = ReadLength();
+            state = WalkState::kSegment;
+            break;
+        case WalkState::kSegment:
+            code = ReadSegment();
+            state = WalkState::kMarker;
+            break;
+        }
+        if (code != kOk) return code;
+    }
+}
+
+} // namespace
+
+uint16_t CheckJpegSegment(uint16_t argument)
+{
+    const JpegMarkerRecord& jpeg = JpegMarker;
+    // Lengths are 16-bit: one shorter than what is taken off it wraps.
+    auto lengthLess = [&](unsigned taken) { return static_cast<uint16_t>(jpeg.length - taken); };
+    switch (jpeg.marker) {
+    case MarkerWord(kApplication0):
+        if (unsigned{jpeg.xThumbnail} * jpeg.yThumbnail * 3 > lengthLess(16) ||
+            std::memcmp(jpeg.identifier, kJfifIdentifier, sizeof kJfifIdentifier) != 0 || jpeg.version > 0x0102 ||
+            jpeg.units > 2)
+            return kJpegBadApp0;
+        return kOk;
+    case MarkerWord(kBaselineFrame):
+        if (argument == 0) {
+            if (3u * jpeg.componentCount > lengthLess(8) || jpeg.samplePrecision > 16 || jpeg.width == 0 ||
+                jpeg.height == 0 || jpeg.componentCount == 0)
+                return kJpegBadFrame;
+            return kOk;
+        }
+        if (jpeg.hSampling < 1 || jpeg.hSampling > 4 || jpeg.vSampling < 1 || jpeg.vSampling > 4 ||
+            jpeg.quantSelector > 3)
+            return kJpegBadFrame;
+        return kOk;
+    case MarkerWord(kHuffmanTable):
+        if (lengthLess(12) < argument || argument > 256 || jpeg.tableClass > 1 || jpeg.tableId > 3)
+            return kJpegBadHuffman;
+        return kOk;
+    case MarkerWord(kQuantizationTable):
+        if ((jpeg.quantPrecision + 1u) * 64 > lengthLess(3) || jpeg.quantPrecision > 1 || jpeg.quantId > 3)
+            return kJpegBadQuantization;
+        return kOk;
+    case MarkerWord(kRestartInterval):
+        return jpeg.length == 4 ? kOk : kJpegBadRestart;
+    case MarkerWord(kStartOfScan):
+        if (jpeg.scanComponentCount < 1 || jpeg.scanComponentCount > 4 || jpeg.spectralStart > 63 ||
+            jpeg.spectralEnd > 63 || jpeg.approxHigh > 13 || jpeg.approxLow > 15)
+            return kJpegBadScan;
+        for (unsigned i = 0; i < jpeg.scanComponentCount; ++i) {
+            if (jpeg.scanComponents[i] > 4 || jpeg.dcTables[i] > 3 || jpeg.acTables[i] > 3) return kJpegBadScan;
+        }
+        return kOk;
+    default:
+        return kOk;
+    }
+}
+
+uint16_t ReadJpeg()
+{
+    ClearImage();
+    JpegMarker = JpegMarkerRecord{};
+    if (!FileOpenRead(InputFile, CurrentImage.path)) return kOpenFailed;
+    uint16_t code = Walk();
+    FileClose(InputFile);
+    ClearImage();
+    return code;
+}

@@ -1,0 +1,262 @@
+// PCX versions 2 and 5: run-length encoded lines of 1 bit in 1 plane, 1 bit
+// in 4 planes (made into 4-bit pixels) or 8 bits in 1 plane with a 256-colour
+// palette at the end of the file. Lines come top row first.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "core/display.h"
+#include "core/drivers.h"
+#include "core/image.h"
+#include "core/yield.h"
+#include "formats/debug_report.h"
+#include "formats/pcx.h"
+#include "resources/strings.h"
+
+PcxHeaderRecord PcxHeader;
+
+namespace {
+
+// The pixel data is read through SharedBuffer in blocks of its size.
+struct InputBlock {
+    uint16_t left;      // bytes of the block not yet taken
+    uint16_t index;     // the next one
+};
+
+uint16_t Word(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+void ParseHeader(const uint8_t* raw)
+{
+    PcxHeaderRecord& h = PcxHeader;
+    h.manufacturer = raw[0];
+    h.version = raw[1];
+    h.encoding = raw[2];
+    h.bitsPerPixel = raw[3];
+    h.xMin = Word(raw + 4);
+    h.yMin = Word(raw + 6);
+    h.xMax = Word(raw + 8);
+    h.yMax = Word(raw + 10);
+    h.hResolution = Word(raw + 12);
+    h.vResolution = Word(raw + 14);
+    std::memcpy(h.palette, raw + 16, sizeof h.palette);
+    h.reserved = raw[64];
+    h.planes = raw[65];
+    h.bytesPerLine = Word(raw + 66);
+    h.paletteType = Word(raw + 68);
+}
+
+// The extent from min to max, counted as the file's own 16-bit numbers.
+int32_t Extent(uint16_t min, uint16_t max)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(max - min + 1));
+}
+
+bool Refill(InputBlock& in)
+{
+    size_t got = FileRead(InputFile, SharedBuffer, kSharedBufferSize);
+    in.left = static_cast<uint16_t>(got);
+    in.index = 0;
+    return got > 0;
+}
+
+bool NextByte(InputBlock& in, uint8_t& byte)
+{
+    if (in.left == 0 && !Refill(in)) return false;
+    byte = SharedBuffer[in.index++];
+    --in.left;
+    return true;
+}
+
+// The line buffer has this much room after the line, so that every run can
+// be stored as one fixed-size fill; what lands there is never used.
+constexpr size_t kRunSlack = 64;
+
+// One encoded line of length bytes. A run that reaches past the line's end
+// ends it; the rest of the run is dropped.
+uint16_t DecodeLine(InputBlock& in, uint8_t* line, size_t length)
+{
+    size_t count = 0;
+    while (count < length) {
+        // While the block still holds a count byte and its data byte, no refill
+        // can come between them.
+        const uint8_t* p = SharedBuffer + in.index;
+        const uint8_t* end = p + in.left;
+        while (count < length && end - p >= 2) {
+            uint8_t b = *p++;
+            if (b < 0xC0) {
+                line[count++] = b;
+                continue;
+            }
+            std::memset(line + count, *p++, kRunSlack);
+            count = std::min<size_t>(count + (b & 0x3F), length);
+        }
+        in.index = static_cast<uint16_t>(p - SharedBuffer);
+        in.left = static_cast<uint16_t>(end - p);
+        if (count >= length) break;
+
+        uint8_t b, value;
+        if (!NextByte(in, b)) return kUnexpectedEof;
+        if (b < 0xC0) {
+            line[count++] = b;
+            continue;
+        }
+        if (!NextByte(in, value)) return kUnexpectedEof;
+        size_t run = std::min<size_t>(b & 0x3F, length - count);
+        std::memset(line + count, value, run);
+        count += run;
+    }
+    return kOk;
+}
+
+// For one plane byte: its 8 pixels' bits placed as bit 0 of 4-bit pixels,
+// two to a byte, high half first; byte j of the result at bits 8j to 8j + 7.
+constexpr std::array<uint32_t, 256> kSpread = [] {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t b = 0; b < 256; ++b)
+        for (uint32_t x = 0; x < 8; ++x)
+            if (b & (0x80u >> x)) table[b] |= 1u << (8 * (x / 2) + (x % 2 ? 0 : 4));
+    return table;
+}();
+
+// Byte g of the 4 planes (8 pixels, those outside mask cleared) as the next
+// bytes of 4-bit pixels.
+void StoreGroup(const uint8_t* const plane[4], uint32_t g, uint8_t mask, uint8_t* out, uint32_t bytes)
+{
+    uint32_t v = kSpread[plane[0][g] & mask] | kSpread[plane[1][g] & mask] << 1 |
+                 kSpread[plane[2][g] & mask] << 2 | kSpread[plane[3][g] & mask] << 3;
+    for (uint32_t j = 0; j < bytes; ++j) out[j] = static_cast<uint8_t>(v >> (8 * j));
+}
+
+// Four planes of 1 bit into 4-bit pixels. Pixels beyond the planes' bytes
+// (a header with too few bytes per line) keep their fill.
+void MergePlanes(const uint8_t* line, uint32_t bytesPerLine, uint32_t width, uint8_t* row)
+{
+    const uint8_t* plane[4] = {line, line + bytesPerLine, line + 2 * bytesPerLine, line + 3 * bytesPerLine};
+    uint32_t pixels = std::min(width, 8 * bytesPerLine);
+    uint32_t groups = pixels / 8;
+    for (uint32_t g = 0; g < groups; ++g) StoreGroup(plane, g, 0xFF, row + 4 * g, 4);
+    uint32_t tail = pixels % 8;
+    if (tail != 0) StoreGroup(plane, groups, static_cast<uint8_t>(0xFF00u >> tail), row + 4 * groups, (tail + 1) / 2);
+}
+
+void StoreLine(const uint8_t* line, int32_t r)
+{
+    const ImageRecord& image = CurrentImage;
+    const PcxHeaderRecord& h = PcxHeader;
+    int32_t height = image.infoHeader.height;
+    size_t stride = size_t{image.rowBytes} + image.rowPad;
+    uint8_t* row = CurrentImage.bits.data() + static_cast<size_t>(height - 1 - r) * stride;
+    if (h.planes == 4)
+        MergePlanes(line, h.bytesPerLine, static_cast<uint32_t>(image.infoHeader.width), row);
+    else
+        std::memcpy(row, line, std::min<size_t>(image.rowBytes, h.bytesPerLine));
+}
+
+uint16_t DecodePixels()
+{
+    const PcxHeaderRecord& h = PcxHeader;
+    size_t lineLength = size_t{h.planes} * h.bytesPerLine;
+    std::unique_ptr<uint8_t[]> line(new (std::nothrow) uint8_t[lineLength + kRunSlack]());
+    if (!line) return kLineBufferMemory;
+    InputBlock in{0, 0};
+    int32_t height = CurrentImage.infoHeader.height;
+    int32_t repainted = 0;
+    for (int32_t r = 0; r < height; ++r) {
+        if (r > repainted) {
+            RefreshStatusField(static_cast<uint32_t>(r), 3);
+            YieldToMessages();
+            if (cancelLoad) return kCancelled;
+            InvalidatePictureRow(r - 1);
+            Display.updateWindow();
+            repainted = r;
+        }
+        if (uint16_t code = DecodeLine(in, line.get(), lineLength)) return code;
+        StoreLine(line.get(), r);
+    }
+    return kOk;
+}
+
+// The palette of a 256-colour file: the marker and 768 bytes that end it.
+uint16_t ReadTailPalette(uint8_t* tail)
+{
+    uint64_t length = FileLength(InputFile);
+    if (length < kPcxTailPaletteSize || !FileSeek(InputFile, length - kPcxTailPaletteSize) ||
+        FileRead(InputFile, tail, kPcxTailPaletteSize) != kPcxTailPaletteSize || tail[0] != kPcxPaletteMarker)
+        return kBadPaletteData;
+    // A seek that fails here fails the first read of the pixels.
+    FileSeek(InputFile, kPcxHeaderSize);
+    return kOk;
+}
+
+uint16_t ReadHeaderAndPixels()
+{
+    ImageRecord& image = CurrentImage;
+    const PcxHeaderRecord& h = PcxHeader;
+    uint8_t raw[kPcxHeaderSize];
+    if (FileRead(InputFile, raw, sizeof raw) != sizeof raw) return kBadImageHeader;
+    ParseHeader(raw);
+    bool knownVersion = h.version == 0 || h.version == 2 || h.version == 3 || h.version == 5;
+    if (h.manufacturer != kPcxManufacturer || !knownVersion || h.encoding != 1) return kBadImageHeader;
+    int32_t width = Extent(h.xMin, h.xMax);
+    int32_t height = Extent(h.yMin, h.yMax);
+    // A maximum before its minimum, or beyond the signed range, describes no picture.
+    if (width < 1 || height < 1) return kBadImageHeader;
+    if (h.version == 0 || h.version == 3) return kNotImplemented;
+    if (h.planes == 3 && h.bitsPerPixel == 8) return kNo24BitColour;
+    DebugReport(kPcxHeaderReport);
+
+    // Only these layouts have their colours in the file and a bit count a
+    // picture can hold.
+    bool twoColours = h.bitsPerPixel == 1 && h.planes == 1;
+    bool sixteenColours = h.bitsPerPixel == 1 && h.planes == 4;
+    bool manyColours = h.bitsPerPixel == 8 && h.planes == 1;
+    if (!twoColours && !sixteenColours && !manyColours) return kNotImplemented;
+    uint16_t bitCount = static_cast<uint16_t>(h.bitsPerPixel * h.planes);
+    uint32_t colors = 1u << bitCount;
+
+    uint8_t tail[kPcxTailPaletteSize];
+    const uint8_t* rgb = h.palette;
+    if (colors == 256) {
+        if (uint16_t code = ReadTailPalette(tail)) return code;
+        rgb = tail + 1;
+    }
+    if (uint16_t code = BuildPalette(kGlobalSlot, rgb, colors, 0)) return code;
+    image.backgroundIndex = 0;
+    if (uint16_t code = BuildBitmapInfo(width, height, bitCount, colors)) return code;
+
+    uint16_t savedCursor = CurrentCursor();
+    SetCurrentCursor(kCursorWait);
+    RefreshCursor();
+    Display.layoutView();
+    uint16_t code = DecodePixels();
+    if (code == kOk) {
+        image.formatId = kFormatPcx;
+        image.subFormat = h.version == 5 ? kSubPcx30 : kSubPcx28;
+        image.bitsPerPixel = 0;
+        FinishLoad(1);
+    }
+    SetCurrentCursor(savedCursor);
+    RefreshCursor();
+    return code;
+}
+
+} // namespace
+
+uint16_t ReadPcx()
+{
+    ClearImage();
+    PcxHeader = PcxHeaderRecord{};
+    if (!FileOpenRead(InputFile, CurrentImage.path)) return kOpenFailed;
+    uint16_t code = ReadHeaderAndPixels();
+    FileClose(InputFile);
+    if (code != kOk) {
+        ClearImage();
+        if (code == kCancelled) return kOk;
+    }
+    return code;
+}

@@ -1,0 +1,44 @@
+#include "platform/host.h"
+
+namespace {
+
+void NoWait(int32_t) {}
+void Nothing() {}
+void NoWindow(WindowId) {}
+void NoPresent(WindowId, const Rect&) {}
+void NoCursor(CursorShape) {}
+int32_t AnswerOk(WindowId, const std::string&, const std::string&, uint16_t) { return 1; }
+void NoBeep(uint16_t) {}
+void NoText(Surface&, const std::vector<Rect>&, int32_t, int32_t, const FontSpec&, Colour, const std::string&) {}
+
+int32_t CharHeight(const FontSpec& font)
+{
+    return font.height < 0 ? -font.height : (font.height > 0 ? font.height : 13);
+}
+
+TextMetrics FixedMetrics(const FontSpec& font)
+{
+    int32_t height = CharHeight(font);
+    return TextMetrics{height, height * 4 / 5, height / 2, height};
+}
+
+int32_t FixedWidth(const FontSpec& font, const std::string& text)
+{
+    return static_cast<int32_t>(text.size()) * (CharHeight(font) / 2);
+}
+
+} // namespace
+
+const HostOps kNullHost = {
+    NoWait, Nothing, NoWindow, NoWindow, NoWindow, NoPresent, NoWindow, NoCursor,
+    AnswerOk, NoBeep, NoText, FixedMetrics, FixedWidth,
+};
+
+HostOps Host = kNullHost;
+HeadlessRecord Headless;
+
+void StartHeadless()
+{
+    Headless = HeadlessRecord{};
+    Headless.on = true;
+}

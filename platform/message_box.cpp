@@ -1,0 +1,47 @@
+#include "platform/message_box.h"
+
+#include "platform/host.h"
+
+namespace {
+
+bool IsInput(uint16_t message)
+{
+    return (message >= WM_KEYDOWN && message <= WM_SYSKEYUP) ||
+           (message >= WM_MOUSEMOVE && message <= WM_RBUTTONUP) ||
+           message == WM_COMMAND || message == WM_DROPFILES || message == WM_CLOSE;
+}
+
+constexpr int32_t kModalWaitMs = 20;
+
+} // namespace
+
+int32_t ShowMessageBox(WindowId owner, const std::string& text, const std::string& caption, uint16_t flags)
+{
+    if (!Headless.on) return Host.messageBox(owner, text, caption, flags);
+    Headless.boxes.push_back(ShownBox{text, caption, flags});
+    if (Headless.onBox) Headless.onBox();
+    if (!Headless.answers.empty()) {
+        int32_t answer = Headless.answers.front();
+        Headless.answers.pop_front();
+        return answer;
+    }
+    return (flags & 0x000F) == MB_YESNO ? IDYES : IDOK;
+}
+
+void Beep(uint16_t type)
+{
+    if (Headless.on) Headless.beeps.push_back(type);
+    else Host.beep(type);
+}
+
+void RunModalLoop(bool (*finished)(void* context), void* context)
+{
+    while (!finished(context)) {
+        Message message;
+        if (!PeekNextMessage(message)) {
+            Host.waitForEvents(kModalWaitMs);
+            continue;
+        }
+        if (!IsInput(message.message)) DispatchMessageTo(message);
+    }
+}

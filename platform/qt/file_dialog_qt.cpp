@@ -1,0 +1,162 @@
+#include "platform/qt/file_dialog_qt.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QPushButton>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+#include <map>
+
+#include "platform/file_dialog.h"
+#include "platform/message_box.h"
+
+namespace {
+
+// The chooser's grid has the type list in row 3.
+constexpr int kAddedRow = 4;
+
+QString Text(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The toolkit's chooser and the controls the program addresses in it. The
+// dialog's state (platform/file_dialog.h) is the truth: the hook changes the
+// state, Sync shows it, and what the user does goes back into the state.
+struct Chooser {
+    FileDialogState& state;
+    QFileDialog box;
+    QComboBox* types = nullptr;
+    QLineEdit* name = nullptr;
+    std::map<uint16_t, QWidget*> added;   // controls the hook made
+    QLabel* lastLabel = nullptr;
+    bool done = false;
+    bool accepted = false;
+
+    explicit Chooser(FileDialogState& dialog) : state(dialog) {}
+
+    bool IsStandard(uint16_t id) const
+    {
+        return id == kDialogOk || id == kDialogCancel || id == kHelpButton || id == kFileNameField ||
+               id == kDirectoryList || id == kFileTypeLabel || id == kFileTypeList;
+    }
+
+    void AddControl(const DialogItem& item)
+    {
+        QWidget* widget;
+        if (item.kind == DialogItemKind::kList) {
+            auto* list = new QComboBox(&box);
+            uint16_t id = item.id;
+            QObject::connect(list, &QComboBox::activated, &box, [this, id](int index) {
+                UserChoosesListItem(state.id, id, index);
+                Sync();
+            });
+            // A label just before a list names it, with its mnemonic.
+            if (lastLabel != nullptr) lastLabel->setBuddy(list);
+            widget = list;
+        } else {
+            lastLabel = new QLabel(Text(item.text), &box);
+            widget = lastLabel;
+        }
+        // A row of its own under the type list: labels in the label column.
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+            grid->addWidget(widget, kAddedRow, item.kind == DialogItemKind::kList ? 1 : 0);
+        }
+        added[item.id] = widget;
+    }
+
+    void ShowList(QComboBox* list, const DialogItem& item)
+    {
+        QSignalBlocker quiet(list);
+        if (list->count() != static_cast<int>(item.listItems.size())) {
+            list->clear();
+            for (const std::string& text : item.listItems) list->addItem(Text(text));
+        }
+        list->setCurrentIndex(item.selection);
+    }
+
+    void Sync()
+    {
+        for (const DialogItem& item : state.items) {
+            if (item.id == kFileTypeList && types != nullptr) {
+                // Setting the selection does not refilter the file list.
+                QSignalBlocker quiet(types);
+                types->setCurrentIndex(item.selection);
+            } else if (item.id == kFileNameField && name != nullptr) {
+                if (name->text() != Text(item.text)) name->setText(Text(item.text));
+            } else if (!IsStandard(item.id)) {
+                if (added.find(item.id) == added.end()) AddControl(item);
+                if (auto* list = qobject_cast<QComboBox*>(added[item.id])) ShowList(list, item);
+            }
+        }
+    }
+};
+
+bool ShowQtFileDialog(FileDialogState& dialog)
+{
+    const OpenFileRecord& record = *dialog.record;
+    Chooser chooser(dialog);
+    QFileDialog& box = chooser.box;
+    box.setOption(QFileDialog::DontUseNativeDialog);
+    box.setWindowTitle(record.title != nullptr ? record.title : "");
+    box.setAcceptMode(dialog.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    box.setFileMode(dialog.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    box.setOption(QFileDialog::DontConfirmOverwrite, !(record.flags & OFN_OVERWRITEPROMPT));
+    // Old names are upper case; files on this system seldom are.
+    QDir::Filters filter = box.filter();
+    filter.setFlag(QDir::CaseSensitive, false);
+    box.setFilter(filter);
+    bool hasDirectory = record.initialDir != nullptr && record.initialDir[0] != '\0';
+    box.setDirectory(hasDirectory ? QString(record.initialDir) : QDir::currentPath());
+    if (const DialogItem* types = FindDialogItem(dialog, kFileTypeList)) {
+        QStringList filters;
+        for (const std::string& text : types->listItems) filters << Text(text);
+        box.setNameFilters(filters);
+        if (types->selection >= 0) box.selectNameFilter(filters.value(types->selection));
+    }
+    chooser.types = box.findChild<QComboBox*>("fileTypeCombo");
+    chooser.name = box.findChild<QLineEdit*>("fileNameEdit");
+    if (chooser.types != nullptr) {
+        QObject::connect(chooser.types, &QComboBox::activated, &box, [&chooser](int index) {
+            UserChoosesListItem(chooser.state.id, kFileTypeList, index);
+            chooser.Sync();
+        });
+    }
+    if (chooser.name != nullptr) {
+        QObject::connect(chooser.name, &QLineEdit::textEdited, &box, [&chooser](const QString& text) {
+            SetDialogItemText(chooser.state.id, kFileNameField, text.toStdString());
+        });
+    }
+    auto* buttons = box.findChild<QDialogButtonBox*>("buttonBox");
+    if (buttons != nullptr && (record.flags & OFN_SHOWHELP)) {
+        QPushButton* help = buttons->addButton(QDialogButtonBox::Help);
+        DialogId id = dialog.id;
+        QObject::connect(help, &QPushButton::clicked, &box, [id] { UserPressesHelp(id); });
+    }
+    QObject::connect(&box, &QDialog::finished, &box, [&chooser](int result) {
+        chooser.done = true;
+        chooser.accepted = result == QDialog::Accepted;
+    });
+    chooser.Sync();
+    box.resize(QSize(dialog.rect.right - dialog.rect.left, dialog.rect.bottom - dialog.rect.top)
+                   .expandedTo(box.sizeHint()));
+    box.move(dialog.rect.left, dialog.rect.top);
+    box.open();
+    RunModalLoop([](void* context) { return static_cast<Chooser*>(context)->done; }, &chooser);
+    if (!chooser.accepted) return false;
+    QStringList chosen = box.selectedFiles();
+    if (!chosen.isEmpty()) SetDialogItemText(dialog.id, kFileNameField, chosen.first().toStdString());
+    return UserPressesOk(dialog.id);
+}
+
+} // namespace
+
+void InstallQtFileDialogs()
+{
+    ShowFileDialogInToolkit = ShowQtFileDialog;
+}

@@ -1,0 +1,463 @@
+// The toolkit under the window system: top-level windows as Qt widgets that
+// show our back buffers, Qt's input turned into our messages, message boxes,
+// text rendering and the event loop the queue waits on.
+#include "platform/qt/qt_host.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QFontMetrics>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+#include <chrono>
+#include <map>
+#include <memory>
+
+#include "platform/host.h"
+#include "platform/message_box.h"
+#include "platform/qt/file_dialog_qt.h"
+#include "platform/window_record.h"
+
+namespace {
+
+// Set while the toolkit is being told the model's geometry, so the events
+// that causes are not taken for the user's own moves and resizes.
+bool applying = false;
+
+QImage ImageOf(const Surface& surface)
+{
+    return QImage(reinterpret_cast<const uchar*>(surface.pixels.data()), surface.width, surface.height,
+                  surface.width * 4, QImage::Format_RGB32);
+}
+
+QImage WritableImageOf(Surface& surface)
+{
+    return QImage(reinterpret_cast<uchar*>(surface.pixels.data()), surface.width, surface.height,
+                  surface.width * 4, QImage::Format_RGB32);
+}
+
+uint16_t KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+{
+    uint16_t flags = 0;
+    if (buttons & Qt::LeftButton) flags |= MK_LBUTTON;
+    if (buttons & Qt::RightButton) flags |= MK_RBUTTON;
+    if (modifiers & Qt::ShiftModifier) flags |= MK_SHIFT;
+    if (modifiers & Qt::ControlModifier) flags |= MK_CONTROL;
+    return flags;
+}
+
+void NoteModifiers(Qt::KeyboardModifiers modifiers)
+{
+    SetKeyDown(VK_SHIFT, modifiers & Qt::ShiftModifier);
+    SetKeyDown(VK_CONTROL, modifiers & Qt::ControlModifier);
+    SetKeyDown(VK_MENU, modifiers & Qt::AltModifier);
+}
+
+// Qt's key codes as the virtual keys of our messages; 0 for keys we do not name.
+uint16_t VirtualKey(int key)
+{
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return static_cast<uint16_t>(VK_F1 + (key - Qt::Key_F1));
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<uint16_t>('A' + (key - Qt::Key_A));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<uint16_t>('0' + (key - Qt::Key_0));
+    switch (key) {
+    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Delete: return VK_DELETE;
+    default: return 0;
+    }
+}
+
+class ClientWidget : public QWidget {
+public:
+    explicit ClientWidget(WindowId id) : id_(id)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setAcceptDrops(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.setClipRegion(event->region());
+        const Surface& main = WindowSurface(id_);
+        if (main.width > 0 && main.height > 0) painter.drawImage(0, 0, ImageOf(main));
+        for (WindowId child : ChildrenOf(id_)) {
+            const WindowRecord* r = FindWindowRecord(child);
+            if (!r || !r->visible || r->surface.width <= 0 || r->surface.height <= 0) continue;
+            painter.drawImage(r->rect.left, r->rect.top, ImageOf(r->surface));
+        }
+    }
+    void resizeEvent(QResizeEvent*) override
+    {
+        const WindowRecord* r = FindWindowRecord(id_);
+        if (applying || !window()->isVisible() || !r || r->minimized) return;
+        NoteWindowResized(id_, width(), height(), r->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED);
+    }
+    void mousePressEvent(QMouseEvent* e) override { Mouse(e, e->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN); }
+    void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, e->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        Mouse(e, e->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDBLCLK);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override { Mouse(e, WM_MOUSEMOVE); }
+    void keyPressEvent(QKeyEvent* e) override { Key(e, true); }
+    void keyReleaseEvent(QKeyEvent* e) override { Key(e, false); }
+    bool focusNextPrevChild(bool) override { return false; }   // Tab is a key of ours
+    void dragEnterEvent(QDragEnterEvent* e) override
+    {
+        if (e->mimeData()->hasUrls() && AcceptsDroppedFiles(id_)) e->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* e) override
+    {
+        std::vector<std::string> paths;
+        for (const QUrl& url : e->mimeData()->urls())
+            if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+        if (DropFiles(id_, paths) != 0) e->acceptProposedAction();
+    }
+
+private:
+    void Mouse(QMouseEvent* e, uint16_t message)
+    {
+        NoteModifiers(e->modifiers());
+        QPoint p = e->position().toPoint();
+        NoteMouse(id_, message, KeyFlags(e->buttons() | e->button(), e->modifiers()), p.x(), p.y());
+    }
+    void Key(QKeyEvent* e, bool down)
+    {
+        NoteModifiers(e->modifiers());
+        uint16_t key = VirtualKey(e->key());
+        if (key == 0) return;
+        bool alt = (e->modifiers() & Qt::AltModifier) && key != VK_MENU;
+        uint16_t message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+        NoteKey(id_, message, key);
+    }
+
+    WindowId id_;
+};
+
+class TopWidget : public QWidget {
+public:
+    explicit TopWidget(WindowId id) : id_(id)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        menuBar_ = new QMenuBar(this);
+        client_ = new ClientWidget(id);
+        layout->setMenuBar(menuBar_);
+        layout->addWidget(client_);
+        BuildMenu();
+    }
+    ClientWidget* client() { return client_; }
+    QMenuBar* menuBar() { return menuBar_; }
+    std::map<uint16_t, QAction*>& actions() { return actions_; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        e->ignore();
+        PostMessageTo(id_, WM_CLOSE, 0, 0);
+    }
+    void moveEvent(QMoveEvent*) override
+    {
+        if (!applying && isVisible() && !isFullScreen()) NoteWindowMoved(id_, frameGeometry().x(), frameGeometry().y());
+    }
+    void changeEvent(QEvent* e) override
+    {
+        if (e->type() == QEvent::WindowStateChange) {
+            const WindowRecord* r = FindWindowRecord(id_);
+            if (r && isMinimized() != r->minimized) {
+                uint16_t type = isMinimized() ? SIZE_MINIMIZED : (isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED);
+                NoteWindowResized(id_, client_->width(), client_->height(), type);
+            }
+        }
+        QWidget::changeEvent(e);
+    }
+
+private:
+    void BuildMenu()
+    {
+        for (const MenuPopup& popup : MenuPopups(WindowMenu(id_))) {
+            QMenu* menu = menuBar_->addMenu(QString::fromStdString(popup.title));
+            for (const MenuItem& item : popup.items) {
+                if (item.command == 0) {
+                    menu->addSeparator();
+                    continue;
+                }
+                QString text = QString::fromStdString(item.text);
+                text.replace(QStringLiteral("\tf"), QStringLiteral("\tF"));
+                QAction* action = menu->addAction(text);
+                uint16_t command = item.command;
+                WindowId id = id_;
+                QObject::connect(action, &QAction::triggered, [id, command] { PostMessageTo(id, WM_COMMAND, command, 0); });
+                actions_[command] = action;
+            }
+        }
+        if (menuBar_->actions().isEmpty()) menuBar_->hide();
+    }
+
+    WindowId id_;
+    QMenuBar* menuBar_;
+    ClientWidget* client_;
+    std::map<uint16_t, QAction*> actions_;
+};
+
+struct QtState {
+    std::unique_ptr<QApplication> app;
+    std::map<WindowId, std::unique_ptr<TopWidget>> tops;
+    std::unique_ptr<QTimer> wake;
+    std::unique_ptr<QTimer> raisePoll;
+    int argc = 1;
+    char* argv[2] = {const_cast<char*>("velmorin"), nullptr};
+};
+
+// Never destroyed: Qt's own globals may be gone by the time static
+// destructors would run, and the process ends right after anyway.
+QtState& State()
+{
+    static QtState* state = new QtState;
+    return *state;
+}
+
+TopWidget* TopOf(WindowId window)
+{
+    auto it = State().tops.find(window);
+    return it == State().tops.end() ? nullptr : it->second.get();
+}
+
+void WaitForEvents(int32_t timeoutMs)
+{
+    QtState& q = State();
+    if (timeoutMs >= 0) q.wake->start(timeoutMs);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    q.wake->stop();
+}
+
+// A load polls once per row; asking the toolkit at most every few
+// milliseconds keeps input prompt without costing the load its speed.
+void PollEvents()
+{
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point last;
+    Clock::time_point now = Clock::now();
+    if (now - last < std::chrono::milliseconds(5)) return;
+    last = now;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void WindowCreated(WindowId window)
+{
+    // Headless runs keep the model's geometry their own: no widget can resize it.
+    if (Headless.on) return;
+    auto top = std::make_unique<TopWidget>(window);
+    top->setAttribute(Qt::WA_DeleteOnClose, false);
+    State().tops[window] = std::move(top);
+}
+
+void WindowDestroyed(WindowId window)
+{
+    State().tops.erase(window);
+}
+
+void SyncMenu(TopWidget& top, WindowId window)
+{
+    for (auto& [command, action] : top.actions()) {
+        uint16_t state = MenuItemState(WindowMenu(window), command);
+        if (state == kNoSuchItem) continue;
+        action->setEnabled(!(state & MF_GRAYED));
+        action->setCheckable(true);
+        action->setChecked(state & MF_CHECKED);
+        action->setCheckable(state & MF_CHECKED);
+    }
+}
+
+void WindowChanged(WindowId window)
+{
+    TopWidget* top = TopOf(window);
+    const WindowRecord* r = FindWindowRecord(window);
+    if (!top || !r) return;
+    top->setWindowTitle(QString::fromStdString(r->caption));
+    SyncMenu(*top, window);
+    top->menuBar()->setVisible(r->menuVisible && !top->actions().empty());
+    if (!r->visible) {
+        top->hide();
+        return;
+    }
+    applying = true;
+    if (r->fullScreen) {
+        // Without a window manager the full-screen state alone changes nothing.
+        if (!top->isFullScreen()) top->showFullScreen();
+        if (top->geometry() != QRect(0, 0, r->clientWidth, r->clientHeight))
+            top->setGeometry(0, 0, r->clientWidth, r->clientHeight);
+    } else if (r->minimized) {
+        if (!top->isMinimized()) top->showMinimized();
+    } else {
+        if (top->isFullScreen() || top->isMinimized() || !top->isVisible()) top->showNormal();
+        int32_t menuHeight = top->menuBar()->isVisible() ? top->menuBar()->sizeHint().height() : 0;
+        if (top->frameGeometry().topLeft() != QPoint(r->rect.left, r->rect.top)) top->move(r->rect.left, r->rect.top);
+        if (top->size() != QSize(r->clientWidth, r->clientHeight + menuHeight))
+            top->resize(r->clientWidth, r->clientHeight + menuHeight);
+    }
+    applying = false;
+    top->client()->update();
+}
+
+void Present(WindowId window, const Rect& area)
+{
+    const WindowRecord* r = FindWindowRecord(window);
+    int32_t dx = 0, dy = 0;
+    while (r && !IsTopLevel(*r)) {
+        dx += r->rect.left;
+        dy += r->rect.top;
+        r = FindWindowRecord(r->parent);
+    }
+    if (!r) return;
+    if (TopWidget* top = TopOf(r->id))
+        top->client()->update(QRect(area.left + dx, area.top + dy, area.right - area.left, area.bottom - area.top));
+}
+
+void RaiseWindow(WindowId window)
+{
+    if (TopWidget* top = TopOf(window)) {
+        if (top->isMinimized()) top->showNormal();
+        top->raise();
+        top->activateWindow();
+    }
+}
+
+void SetCursor(CursorShape shape)
+{
+    for (auto& [id, top] : State().tops) top->client()->setCursor(shape == kCursorShapeWait ? Qt::WaitCursor : Qt::ArrowCursor);
+}
+
+struct BoxRun {
+    QMessageBox* box;
+    bool done = false;
+};
+
+int32_t MessageBoxShow(WindowId owner, const std::string& text, const std::string& caption, uint16_t flags)
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (flags & 0x00F0) {
+    case MB_ICONHAND: icon = QMessageBox::Critical; break;
+    case MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
+    case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
+    default: break;
+    }
+    bool yesNo = (flags & 0x000F) == MB_YESNO;
+    TopWidget* parent = TopOf(owner);
+    QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text),
+                    yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+    BoxRun run{&box};
+    QObject::connect(&box, &QMessageBox::finished, [&run](int) { run.done = true; });
+    box.open();
+    RunModalLoop([](void* context) { return static_cast<BoxRun*>(context)->done; }, &run);
+    QAbstractButton* clicked = box.clickedButton();
+    if (yesNo) return clicked == box.button(QMessageBox::Yes) ? IDYES : IDNO;
+    return IDOK;
+}
+
+void BeepOnce(uint16_t)
+{
+    QApplication::beep();
+}
+
+QFont FontOf(const FontSpec& spec)
+{
+    QFont font(spec.face.empty() || spec.face == "Helv" ? QStringLiteral("DejaVu Sans") : QString::fromStdString(spec.face));
+    font.setPixelSize(spec.height == 0 ? 13 : (spec.height < 0 ? -spec.height : spec.height));
+    font.setWeight(spec.weight >= 700 ? QFont::Bold : QFont::Normal);
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+void DrawText(Surface& surface, const std::vector<Rect>& clip, int32_t x, int32_t y, const FontSpec& spec,
+              Colour colour, const std::string& text)
+{
+    if (surface.width <= 0 || surface.height <= 0) return;
+    QImage image = WritableImageOf(surface);
+    QPainter painter(&image);
+    QRegion region;
+    for (const Rect& r : clip) region += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    painter.setClipRegion(region);
+    QFont font = FontOf(spec);
+    painter.setFont(font);
+    painter.setPen(QColor(ColourRed(colour), ColourGreen(colour), ColourBlue(colour)));
+    painter.drawText(x, y + QFontMetrics(font).ascent(), QString::fromStdString(text));
+}
+
+TextMetrics MetricsOf(const FontSpec& spec)
+{
+    QFontMetrics m(FontOf(spec));
+    return TextMetrics{m.height(), m.ascent(), m.averageCharWidth(), m.maxWidth()};
+}
+
+int32_t WidthOf(const FontSpec& spec, const std::string& text)
+{
+    return QFontMetrics(FontOf(spec)).horizontalAdvance(QString::fromStdString(text));
+}
+
+const HostOps kQtHost = {
+    WaitForEvents, PollEvents, WindowCreated, WindowDestroyed, WindowChanged, Present, RaiseWindow,
+    SetCursor, MessageBoxShow, BeepOnce, DrawText, MetricsOf, WidthOf,
+};
+
+} // namespace
+
+bool DisplayAvailable()
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform) return true;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+void StartQtHost()
+{
+    QtState& q = State();
+    if (!q.app) {
+        q.app = std::make_unique<QApplication>(q.argc, q.argv);
+        q.wake = std::make_unique<QTimer>();
+        q.wake->setSingleShot(true);
+        q.raisePoll = std::make_unique<QTimer>();
+        QObject::connect(q.raisePoll.get(), &QTimer::timeout, [] {
+            if (!TakeRaiseRequest()) return;
+            for (auto& [id, top] : State().tops) RaiseWindow(id);
+        });
+        q.raisePoll->start(250);
+        QObject::connect(q.app.get(), &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
+            NoteAppActivated(state == Qt::ApplicationActive);
+        });
+    }
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        SetScreenSize(screen->geometry().width(), screen->geometry().height());
+    Host = kQtHost;
+    InstallQtFileDialogs();
+}

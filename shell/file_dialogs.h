@@ -1,0 +1,39 @@
+// The Open and Save As dialogs: one list of file types for both, titles from
+// the main window's, and in Save As a sub-format list that moves together with
+// the type list and the typed name's extension. The Open and Save commands
+// that run them live here too.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "platform/file_dialog.h"
+
+constexpr uint16_t kOpenDialog = 1;
+constexpr uint16_t kSaveDialog = 2;
+// Controls that the Save As hook adds beside the type list.
+constexpr uint16_t kSubFormatLabel = 1092;
+constexpr uint16_t kSubFormatList = 1151;
+
+// What one dialog needs, from its preparation to the end of its command.
+struct DialogBlock {
+    OpenFileRecord record;
+    char filter[200];
+    char fileName[260];
+    char fileTitle[512];
+    char title[80];
+    char initialDir[260];
+};
+
+// Null, after the memory message, when the block cannot be had.
+std::unique_ptr<DialogBlock> AllocDialogBlock();
+uint16_t PrepareFileDialog(uint16_t kind, DialogBlock& block);
+uint16_t LoadFilterList(uint16_t kind, DialogBlock& block);
+int32_t FILEOPENHOOK(DialogId dialog, uint16_t message, uint16_t wParam, int32_t lParam);
+int32_t FILESAVEHOOK(DialogId dialog, uint16_t message, uint16_t wParam, int32_t lParam);
+void ReportDialogError(uint32_t code);
+// Into messageText; 0 after the fixed message when the text cannot be had.
+uint16_t LoadFormatExtension(uint16_t type);
+uint16_t LoadSubFormatName(uint16_t subFormat);
+
+uint16_t OpenCommand();
+uint16_t SaveCommand();

@@ -1,0 +1,109 @@
+// The viewer's shell: the running copy's windows and handles, the main
+// window's procedure and the operations it routes to.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/file_dialog.h"
+#include "platform/menu.h"
+#include "platform/paint.h"
+#include "platform/window.h"
+
+struct ShellRecord {
+    WindowId mainWindow;
+    WindowId vScrollBar;            // child 500
+    WindowId hScrollBar;            // child 501
+    WindowId statusBar;             // child 502
+    MenuId menu;
+    const AcceleratorTable* accelerators;
+    CursorShape arrowCursor;
+    uint16_t firstInstance;         // only the first running copy saves settings
+    uint16_t helpMessage;           // the number of the registered "commdlg_help"
+    uint16_t monochrome;
+    uint16_t lowerCaseNames;
+    DialogHook openHook;
+    DialogHook saveHook;
+};
+extern ShellRecord Shell;
+
+struct CropSelectionRecord {
+    uint16_t cropMode;
+    int32_t margins[4];             // pixels to cut: left, top, right, bottom
+    Point anchor;
+    Point dragPoint;
+};
+extern CropSelectionRecord CropSelection;
+
+constexpr uint16_t kVScrollBarId = 500;
+constexpr uint16_t kHScrollBarId = 501;
+constexpr uint16_t kStatusBarId = 502;
+
+constexpr uint16_t WM_SLIDESTEP = WM_USER + 1;     // 1025
+constexpr uint16_t SLIDE_TIMER_ID = 1234;
+
+// Menu commands beside those of core/display.h.
+constexpr uint16_t kCmdClear = 101;
+constexpr uint16_t kCmdFullScreen = 106;
+constexpr uint16_t kCmdLooping = 107;
+constexpr uint16_t kCmdSaveSettings = 110;
+
+// Start-up and shutdown.
+// Runs the start-up up to the shown main window; false when this copy ends
+// at once (refused, or no window). file, when not empty, is opened as a
+// single dropped file would be.
+bool StartViewer(const std::string& file);
+// The main loop; returns the exit code.
+int RunMessageLoop();
+bool WindowsVersionAtLeast(uint8_t major, uint8_t minor);
+bool OnCreate(WindowId window);
+void OnDestroy();
+void OnEndSession();
+// The core's display operations, answered by this shell.
+void InstallShellDisplay();
+
+// The main window procedure and its commands.
+int32_t APPWINDOWPROCESS(WindowId window, uint16_t message, uint16_t wParam, int32_t lParam);
+void ClearView();
+void StopShow();
+void TogglePause();
+void AdvanceShow();
+void EscapeAll();
+bool PointInImage(int16_t x, int16_t y);
+
+// Painting and palettes.
+void PaintMainWindow();
+uint16_t RealizeDisplayPalette();
+void OnPaletteChanged();
+void SetStaticColourUse(uint16_t mode);
+void PickBackgroundColour(int16_t x, int16_t y);
+// The colours of the display palette's entries, as painting selects them.
+const LogicalPalette& DisplayColours();
+
+// Layout, scrolling and full screen.
+void LayoutView();
+void ScrollView(uint16_t message, uint16_t code, uint16_t position, WindowId bar);
+void ToggleFullScreen();
+void InvalidateImageArea();
+// The client area where the picture can be seen (status bar and scroll bars left out).
+Rect ViewportRect();
+
+// Commands of other shell Parts (the file commands are in shell/file_dialogs.h).
+void ToggleCropMode();
+void BeginCropSelection(int16_t x, int16_t y);
+void DragCropSelection(uint16_t keys, int16_t x, int16_t y);
+void AdjustCropMargins(int32_t left, int32_t top, int32_t right, int32_t bottom);
+void ApplyCrop();
+void DrawCropMargins(DeviceContext& dc);
+void HandleDroppedFiles(uint16_t drop);
+void EndSlideShow();
+// mode 1: the index of the program's help; 0: close it.
+void ShowHelp(uint16_t mode);
+// The platform's own help: the index of "win31wh.hlp", help on help, or quit.
+void ShowPlatformHelp(uint16_t command);
+constexpr uint16_t HELP_QUIT = 2;
+constexpr uint16_t HELP_INDEX = 3;
+constexpr uint16_t HELP_HELPONHELP = 4;
+// The button that ended the settings dialog: 6 "Change", 7 "No Change".
+int32_t RunSettingsDialog();
+void RunAboutDialog();

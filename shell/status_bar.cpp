@@ -1,0 +1,251 @@
+#include "shell/status_bar.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "core/image.h"
+#include "core/state.h"
+#include "shell/shell.h"
+
+StatusBarLayoutRecord StatusBarLayout;
+
+namespace {
+
+constexpr Colour kProgressBlue = RgbColour(0, 0, 127);
+constexpr Colour kWhite = RgbColour(255, 255, 255);
+
+int32_t MulDiv(int32_t number, int32_t numerator, int32_t denominator)
+{
+    int64_t product = int64_t{number} * numerator;
+    return static_cast<int32_t>((product + denominator / 2) / denominator);
+}
+
+int32_t BoxLeft(int k)
+{
+    const StatusBarLayoutRecord& l = StatusBarLayout;
+    int32_t x = l.fieldGap;
+    for (int i = 0; i < k; ++i) x += l.fieldWidth[i] + l.fieldGap;
+    return x;
+}
+
+int32_t BoxTop()
+{
+    return 2 * StatusBarLayout.borderY + StatusBarLayout.topMargin;
+}
+
+int32_t BoxBottom()
+{
+    return BoxTop() + StatusBarLayout.boxHeight;
+}
+
+// Where box k's content goes, inside its border lines.
+Rect InnerArea(int k)
+{
+    const StatusBarLayoutRecord& l = StatusBarLayout;
+    int32_t x = BoxLeft(k);
+    return {x + l.borderX, BoxTop() + l.borderY, x + l.fieldWidth[k], BoxBottom() - l.borderY};
+}
+
+// Every fill is tested against the area being painted first.
+void Fill(DeviceContext& dc, const Rect& paint, const Rect& rect, Colour colour)
+{
+    if (RectsMeet(rect, paint)) FillArea(dc, rect, colour);
+}
+
+// An empty field shows flat: its box is covered with the face colour.
+void PaintFlat(DeviceContext& dc, const Rect& paint, int k)
+{
+    Rect inner = InnerArea(k);
+    Rect box{inner.left - StatusBarLayout.borderX, inner.top - StatusBarLayout.borderY,
+             inner.right + StatusBarLayout.borderX, inner.bottom + StatusBarLayout.borderY};
+    Fill(dc, paint, box, SystemColour(COLOR_BTNFACE));
+}
+
+void PaintFrame(DeviceContext& dc, const Rect& paint, int32_t width, int32_t height)
+{
+    const StatusBarLayoutRecord& l = StatusBarLayout;
+    int32_t bx = l.borderX, by = l.borderY;
+    int32_t top = 2 * by, yT = BoxTop(), yB = BoxBottom();
+    Colour face = SystemColour(COLOR_BTNFACE);
+    Fill(dc, paint, {0, top, width, yT}, face);
+    Fill(dc, paint, {0, height - l.bottomMargin, width, height}, face);
+    Fill(dc, paint, {0, top, l.fieldGap, height}, face);
+    for (int k = 0; k < 2; ++k) Fill(dc, paint, {BoxLeft(k) + l.fieldWidth[k], top, BoxLeft(k + 1), height}, face);
+    Fill(dc, paint, {BoxLeft(2) + l.fieldWidth[2], top, width, height}, face);
+    for (int k = 0; k < 3; ++k) {
+        int32_t x = BoxLeft(k), w = l.fieldWidth[k];
+        Fill(dc, paint, {x, yT, x + w, yT + by}, SystemColour(COLOR_BTNSHADOW));
+        Fill(dc, paint, {x, yT, x + bx, yB}, SystemColour(COLOR_BTNSHADOW));
+    }
+    for (int k = 0; k < 3; ++k) {
+        int32_t x = BoxLeft(k), w = l.fieldWidth[k];
+        Fill(dc, paint, {x, yB - by, x + w, yB}, SystemColour(COLOR_BTNHIGHLIGHT));
+        Fill(dc, paint, {x + w, yT, x + w + bx, yB}, SystemColour(COLOR_BTNHIGHLIGHT));
+    }
+    Fill(dc, paint, {0, by, width, 2 * by}, SystemColour(COLOR_BTNHIGHLIGHT));
+    Fill(dc, paint, {0, 0, width, by}, SystemColour(COLOR_WINDOWTEXT));
+}
+
+void PaintNameField(DeviceContext& dc, const Rect& paint)
+{
+    std::string text = CurrentImage.fileTitle;
+    if (!SlideShow.listTitle.empty()) text += " in " + SlideShow.listTitle;
+    if (text.empty()) {
+        PaintFlat(dc, paint, 0);
+        return;
+    }
+    Rect inner = InnerArea(0);
+    if (!RectsMeet(inner, paint)) return;
+    dc.textAlign = TA_LEFT;
+    DrawTextAt(dc, inner.left + StatusBarLayout.borderX, inner.top, ETO_OPAQUE | ETO_CLIPPED, &inner, text);
+    dc.textAlign = TA_CENTER;
+}
+
+// The size the crop would leave, or else the file's size.
+std::string SizeText()
+{
+    char text[40];
+    if (CropSelection.cropMode) {
+        const int32_t* margins = CropSelection.margins;
+        int32_t width = CurrentImage.infoHeader.width - margins[0] - margins[2];
+        int32_t height = CurrentImage.infoHeader.height - margins[1] - margins[3];
+        std::snprintf(text, sizeof text, "%" PRId32 " x %" PRId32, width, height);
+    } else if (CurrentImage.fileSize >= 10000) {
+        std::snprintf(text, sizeof text, "%" PRIu32 "K", CurrentImage.fileSize / 1024);
+    } else {
+        std::snprintf(text, sizeof text, "%" PRIu32, CurrentImage.fileSize);
+    }
+    return text;
+}
+
+void PaintProgressField(DeviceContext& dc, const Rect& paint)
+{
+    uint16_t percent = CurrentImage.progressPercent;
+    Rect inner = InnerArea(1);
+    if (percent == 0) {
+        PaintFlat(dc, paint, 1);
+    } else if (percent < 100) {
+        Fill(dc, paint, {inner.left, inner.top, inner.left + percent, inner.bottom}, kProgressBlue);
+        Fill(dc, paint, {inner.left + percent, inner.top, inner.right, inner.bottom}, SystemColour(COLOR_BTNFACE));
+    } else if (percent == 100) {
+        Fill(dc, paint, inner, kProgressBlue);
+        if (!RectsMeet(inner, paint)) return;
+        dc.textColour = kWhite;
+        DrawTextAt(dc, inner.left + StatusBarLayout.fieldWidth[1] / 2 + StatusBarLayout.borderX, inner.top,
+                   ETO_CLIPPED, &inner, SizeText());
+        dc.textColour = SystemColour(COLOR_BTNTEXT);
+    }
+}
+
+void PaintModeField(DeviceContext& dc, const Rect& paint)
+{
+    if (!SlideShow.active && !CropSelection.cropMode) {
+        PaintFlat(dc, paint, 2);
+        return;
+    }
+    Rect inner = InnerArea(2);
+    if (!RectsMeet(inner, paint)) return;
+    int32_t x = inner.left + StatusBarLayout.fieldWidth[2] / 2;
+    // Each opaque draw covers the one before: crop mode wins, then a pause.
+    if (SlideShow.active) DrawTextAt(dc, x, inner.top, ETO_OPAQUE | ETO_CLIPPED, &inner, "LOOP");
+    if (SlideShow.paused) DrawTextAt(dc, x, inner.top, ETO_OPAQUE | ETO_CLIPPED, &inner, "PAUSE");
+    if (CropSelection.cropMode) DrawTextAt(dc, x, inner.top, ETO_OPAQUE | ETO_CLIPPED, &inner, "CROP");
+}
+
+} // namespace
+
+int32_t STATUSBARPROCESS(WindowId window, uint16_t message, uint16_t wParam, int32_t lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        InitStatusBar();
+        return 0;
+    case WM_PAINT:
+        PaintStatusBar();
+        return 0;
+    case WM_DESTROY:
+        DeleteFontOf(StatusBarLayout.font);
+        StatusBarLayout.font = 0;
+        return 0;
+    default:
+        return DefaultWindowProc(window, message, wParam, lParam);
+    }
+}
+
+void InitStatusBar()
+{
+    StatusBarLayoutRecord& l = StatusBarLayout;
+    int32_t f = MulDiv(8, ScreenCaps(LOGPIXELSY), 72);
+    l.font = CreateFontOf(-f, 400, 0x22, "Helv");
+    TextMetrics metrics = FontMetrics(l.font);
+    l.borderX = static_cast<int16_t>(SystemMetric(SM_CXBORDER));
+    l.borderY = static_cast<int16_t>(SystemMetric(SM_CYBORDER));
+    l.barHeight = static_cast<int16_t>(SystemMetric(SM_CYCAPTION) - l.borderY);
+    l.boxHeight = static_cast<int16_t>(f + 4 * l.borderY);
+    l.fieldGap = static_cast<int16_t>(metrics.maxCharWidth);
+    int32_t spare = l.barHeight - l.boxHeight - 2 * l.borderY;
+    l.topMargin = static_cast<int16_t>(spare / 2);
+    l.bottomMargin = static_cast<int16_t>(spare - l.topMargin);
+    l.fieldWidth[0] = static_cast<int16_t>(2 * l.borderX + 35 * metrics.averageCharWidth);
+    l.fieldWidth[1] = static_cast<int16_t>(2 * l.borderX + 100);
+    l.fieldWidth[2] = static_cast<int16_t>(2 * l.borderX + 5 * metrics.maxCharWidth);
+    l.shown = 0;
+}
+
+void PaintStatusBar()
+{
+    WindowId bar = Shell.statusBar;
+    PaintInfo painting = BeginPaintOf(bar);
+    Rect client = ClientRect(bar);
+    if (StatusBarLayout.shown && RectsMeet(client, painting.paint)) {
+        DeviceContext& dc = *painting.dc;
+        const Rect& paint = painting.paint;
+        PaintFrame(dc, paint, client.right, client.bottom);
+        FontId previousFont = SelectFontInto(dc, StatusBarLayout.font);
+        dc.textColour = SystemColour(COLOR_BTNTEXT);
+        dc.backColour = SystemColour(COLOR_BTNFACE);
+        dc.transparentBack = true;
+        dc.textAlign = TA_CENTER;
+        PaintNameField(dc, paint);
+        PaintProgressField(dc, paint);
+        PaintModeField(dc, paint);
+        SelectFontInto(dc, previousFont);
+    }
+    EndPaintOf(bar, painting);
+}
+
+void PlaceStatusBar()
+{
+    if (Settings.statusBarVisible && !View.fullScreen) {
+        Rect client = ClientRect(Shell.mainWindow);
+        MoveWindowTo(Shell.statusBar, 0, client.bottom - StatusBarLayout.barHeight, client.right,
+                     StatusBarLayout.barHeight, true);
+        StatusBarLayout.shown = 1;
+    } else {
+        MoveWindowTo(Shell.statusBar, 0, 0, 0, 0, true);
+        StatusBarLayout.shown = 0;
+    }
+}
+
+void InvalidateStatusBarField(uint16_t field)
+{
+    if (!StatusBarLayout.shown) return;
+    WindowId bar = Shell.statusBar;
+    Rect client = ClientRect(bar);
+    Rect band{client.left, BoxTop(), client.right, client.bottom - StatusBarLayout.bottomMargin};
+    if (field >= 2 && field <= 4) {
+        int k = field - 2;
+        band.left = BoxLeft(k);
+        band.right = band.left + StatusBarLayout.borderX + StatusBarLayout.fieldWidth[k];
+    } else {
+        InvalidateArea(bar, nullptr, false);
+    }
+    InvalidateArea(bar, &band, false);
+}
+
+void RepaintStatusBarField(uint16_t field)
+{
+    if (!StatusBarLayout.shown) return;
+    InvalidateStatusBarField(field);
+    UpdateWindowNow(Shell.statusBar);
+}

@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/display.h"
+#include "core/drivers.h"
+#include "core/state.h"
+#include "core/yield.h"
+#include "resources/strings.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using Stream = std::vector<uint8_t>;
+
+// The fields of a test file; tableEntries -1 writes as many colours as the
+// header declares (colours used, or 2 to the power of the bit count).
+struct Fields {
+    uint32_t headerSize = 40;
+    int32_t width = 4;
+    int32_t height = 1;
+    uint16_t bitCount = 8;
+    uint32_t compression = 0;
+    uint32_t sizeImage = 0;
+    int32_t xPelsPerMeter = 2835;
+    int32_t yPelsPerMeter = 2835;
+    uint32_t clrUsed = 2;
+    int64_t tableEntries = -1;
+    uint32_t fileSize = 0;
+    uint16_t reserved1 = 0;
+    uint16_t reserved2 = 0;
+    uint32_t offset = 0;
+};
+
+// Colour i of every test table: blue, green, red, reserved.
+Bytes& AddColour(Bytes& b, uint32_t i)
+{
+    return b.u8(i * 3).u8(i * 5).u8(i * 7 + 1).u8(0);
+}
+
+Stream BmpFile(const Fields& f, const Stream& pixels)
+{
+    int64_t entries = f.tableEntries >= 0 ? f.tableEntries : f.clrUsed != 0 ? f.clrUsed : int64_t{1} << f.bitCount;
+    Bytes b;
+    b.text("BM").u32le(f.fileSize).u16le(f.reserved1).u16le(f.reserved2).u32le(f.offset);
+    b.u32le(f.headerSize).u32le(static_cast<uint32_t>(f.width)).u32le(static_cast<uint32_t>(f.height));
+    b.u16le(1).u16le(f.bitCount).u32le(f.compression).u32le(f.sizeImage);
+    b.u32le(static_cast<uint32_t>(f.xPelsPerMeter)).u32le(static_cast<uint32_t>(f.yPelsPerMeter));
+    b.u32le(f.clrUsed).u32le(0);
+    if (f.headerSize > 40) b.repeat(0, f.headerSize - 40);
+    for (int64_t i = 0; i < entries; ++i) AddColour(b, static_cast<uint32_t>(i));
+    return b.add(pixels).data;
+}
+
+Stream Cut(Stream s, size_t length)
+{
+    s.resize(length);
+    return s;
+}
+
+// A fresh core, and file at the picture's path.
+void PlaceFile(const Stream& file)
+{
+    ResetCore();
+    CurrentImage.path = ScratchPath("placed.bmp");
+    WriteFileBytes(CurrentImage.path, file);
+}
+
+void ExpectEmptyAfterFailure()
+{
+    EXPECT_FALSE(CurrentImage.deviceBitmap);
+    EXPECT_FALSE(CurrentImage.hasBitmapInfo);
+    EXPECT_TRUE(CurrentImage.bits.empty());
+    EXPECT_FALSE(PaletteSet.globalPalette.exists);
+    EXPECT_FALSE(FileIsOpen(InputFile));
+    EXPECT_TRUE(Recorded.boxes.empty());
+}
+
+const Stream kTwoRows = {1, 2, 3, 4, 5, 6, 7, 8};
+
+struct FailureCase {
+    const char* name;
+    Stream file;
+    uint16_t code;
+};
+
+TEST(BmpReader, RefusesEachBadFileWithItsCode)
+{
+    const Fields rle8{.compression = 1, .sizeImage = 4};
+    const FailureCase cases[] = {
+        {"empty file", {}, kBadImageHeader},
+        {"13 bytes", Cut(BmpFile({}, {1, 2, 3, 4}), 13), kBadImageHeader},
+        {"no BM", Bytes{}.text("BA").repeat(0, 60).data, kBadImageHeader},
+        {"a GIF", Bytes{}.text("GIF89a").repeat(0, 60).data, kBadImageHeader},
+        {"info header cut", Cut(BmpFile({}, {}), 14 + 39), kBadBitmapInfoHeader},
+        {"OS/2 header", BmpFile({.headerSize = 12}, {1, 2, 3, 4}), kBadBitmapInfoHeader},
+        {"108-byte header", BmpFile({.headerSize = 108}, {1, 2, 3, 4}), kBadBitmapInfoHeader},
+        {"24 bits", BmpFile({.bitCount = 24, .clrUsed = 0, .tableEntries = 0}, Stream(12)), kNo24BitColour},
+        {"2 bits", BmpFile({.bitCount = 2}, Stream(4)), kBadBitmapInfoHeader},
+        {"16 bits", BmpFile({.bitCount = 16, .tableEntries = 0}, Stream(8)), kBadBitmapInfoHeader},
+        {"32 bits", BmpFile({.bitCount = 32, .tableEntries = 0}, Stream(16)), kBadBitmapInfoHeader},
+        {"top-down rows", BmpFile({.height = -1}, {1, 2, 3, 4}), kBadBitmapInfoHeader},
+        {"negative width", BmpFile({.width = -4}, {1, 2, 3, 4}), kBadBitmapInfoHeader},
+        {"compressed, no image size", BmpFile({.compression = 1}, {4, 5, 0, 1}), kBmpNoImageSize},
+        {"colour table short", BmpFile({.clrUsed = 16, .tableEntries = 15}, {}), kBadPaletteData},
+        {"257 colours", BmpFile({.clrUsed = 257}, {1, 2, 3, 4}), kBadPaletteData},
+        {"too large to hold", BmpFile({.width = 100000, .height = 100000}, {}), kBitmapMemory},
+        {"plain rows cut", BmpFile({.height = 2}, Cut(kTwoRows, 7)), kBadBitmapData},
+        {"RLE without end of bitmap", BmpFile(rle8, {4, 5, 0, 0}), kBadBitmapData},
+        {"RLE cut after a count", BmpFile(rle8, {4}), kBadBitmapData},
+        {"RLE cut in a literal", BmpFile(rle8, {0, 5, 1, 2}), kBadBitmapData},
+        {"RLE cut after an escape", BmpFile(rle8, {0}), kBadBitmapData},
+        {"RLE delta", BmpFile(rle8, {0, 2, 1, 1, 0, 1}), kNotImplemented},
+        {"RLE 4 delta", BmpFile({.bitCount = 4, .compression = 2, .sizeImage = 4}, {0, 2, 1, 1, 0, 1}),
+         kNotImplemented},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LoadBytesWith(ReadBmp, c.file, "bad.bmp"), c.code);
+        ExpectEmptyAfterFailure();
+    }
+}
+
+TEST(BmpReader, MissingFileCannotBeOpened)
+{
+    EXPECT_EQ(LoadWith(ReadBmp, ScratchPath("none.bmp")), kOpenFailed);
+    ExpectEmptyAfterFailure();
+}
+
+// Every cut of a good file fails with the code of the part it ends in, and
+// leaves nothing behind.
+TEST(BmpReader, FileCutAnywhereFailsCleanly)
+{
+    const Stream rle8 = {3, 9, 0, 3, 1, 2, 3, 0, 0, 0, 2, 4, 0, 1};
+    const Stream rle4 = {3, 0x12, 0, 3, 0x45, 0x60, 0, 0, 0, 5, 0x12, 0x34, 0x50, 0, 0, 1};
+    const Stream files[] = {
+        BmpFile({.width = 3, .height = 2, .compression = 1, .sizeImage = 8, .clrUsed = 10}, rle8),
+        BmpFile({.width = 5, .height = 2, .bitCount = 4, .compression = 2, .sizeImage = 8, .clrUsed = 0}, rle4),
+        BmpFile({.width = 4, .height = 2}, kTwoRows),
+    };
+    for (const Stream& file : files) {
+        ASSERT_EQ(LoadBytesWith(ReadBmp, file, "whole.bmp"), 0);
+        size_t table = 54 + 4 * CurrentImage.infoHeader.clrUsed;
+        for (size_t length = 0; length < file.size(); ++length) {
+            uint16_t wanted = length < 14      ? kBadImageHeader
+                              : length < 54    ? kBadBitmapInfoHeader
+                              : length < table ? kBadPaletteData
+                                               : kBadBitmapData;
+            SCOPED_TRACE(length);
+            EXPECT_EQ(LoadBytesWith(ReadBmp, Cut(file, length), "cut.bmp"), wanted);
+            ExpectEmptyAfterFailure();
+        }
+    }
+}
+
+struct DecodeCase {
+    const char* name;
+    Fields fields;
+    Stream pixels;
+    Stream bits;    // the whole pixel block, bottom row first, padding included
+};
+
+// Runs and literal stretches go on across row ends; whatever would land
+// beyond the last row is read but dropped.
+TEST(BmpReader, DecodesPixelBlocksExactly)
+{
+    const Fields rle8{.compression = 1, .sizeImage = 1};
+    const Fields rle4{.bitCount = 4, .compression = 2, .sizeImage = 1, .clrUsed = 16};
+    const DecodeCase cases[] = {
+        {"plain 8 bits", {.width = 3, .height = 2}, kTwoRows, kTwoRows},
+        {"plain 1 bit", {.width = 10, .bitCount = 1}, {0xA5, 0xC0, 0xEE, 0xEE}, {0xA5, 0xC0, 0xEE, 0xEE}},
+        {"plain, image size too small", {.height = 2, .sizeImage = 3}, kTwoRows, kTwoRows},
+        {"RLE 8 run", rle8, {4, 5, 0, 0, 0, 1}, {5, 5, 5, 5}},
+        {"RLE 8 literal, pad skipped", {.width = 3, .compression = 1, .sizeImage = 1},
+         {0, 3, 1, 2, 3, 0xEE, 0, 1}, {1, 2, 3, 0}},
+        {"RLE 8 even literal", rle8, {0, 4, 1, 2, 3, 4, 0, 1}, {1, 2, 3, 4}},
+        {"RLE 8 end of line", {.width = 2, .height = 2, .compression = 1, .sizeImage = 1},
+         {1, 1, 0, 0, 1, 2, 0, 1}, {1, 0, 0, 0, 2, 0, 0, 0}},
+        {"RLE 8 run across a row end", {.width = 2, .height = 2, .compression = 1, .sizeImage = 1},
+         {6, 7, 0, 1}, {7, 7, 7, 7, 7, 7, 0, 0}},
+        {"RLE 8 run beyond the end", {.width = 2, .compression = 1, .sizeImage = 1},
+         {255, 9, 0, 1}, {9, 9, 9, 9}},
+        {"RLE 8 literal beyond the end", {.width = 2, .compression = 1, .sizeImage = 1},
+         {0, 6, 1, 2, 3, 4, 5, 6, 0, 1}, {1, 2, 3, 4}},
+        {"RLE 8 end of line past the last row", {.width = 1, .compression = 1, .sizeImage = 1},
+         {0, 0, 0, 0, 0, 0, 1, 5, 0, 1}, {0, 0, 0, 0}},
+        {"RLE 4 runs share a byte", {.width = 6, .bitCount = 4, .compression = 2, .sizeImage = 1, .clrUsed = 16},
+         {5, 0x12, 1, 0x30, 0, 1}, {0x12, 0x12, 0x13, 0}},
+        {"RLE 4 odd literal, pad skipped", rle4, {0, 5, 0x12, 0x34, 0x50, 0xEE, 0, 1}, {0x12, 0x34, 0x50, 0}},
+        {"RLE 4 literal after half a byte", rle4, {1, 0x70, 0, 3, 0x12, 0x30, 0, 1}, {0x71, 0x23, 0, 0}},
+        {"RLE 4 run after half a byte", rle4, {1, 0x70, 5, 0x12, 0, 1}, {0x71, 0x21, 0x21, 0}},
+        {"RLE 4 end of line resets the half", {.width = 2, .height = 2, .bitCount = 4, .compression = 2,
+                                               .sizeImage = 1, .clrUsed = 16},
+         {1, 0x70, 0, 0, 2, 0x45, 0, 1}, {0x70, 0, 0, 0, 0x45, 0, 0, 0}},
+        {"RLE 4 run beyond the end", {.width = 2, .bitCount = 4, .compression = 2, .sizeImage = 1, .clrUsed = 16},
+         {255, 0x12, 0, 1}, {0x12, 0x12, 0x12, 0x12}},
+        {"compression 1 at 4 bits is RLE 4", {.width = 4, .bitCount = 4, .compression = 1, .sizeImage = 1,
+                                               .clrUsed = 16},
+         {4, 0x12, 0, 1}, {0x12, 0x12, 0, 0}},
+        {"compression 2 at 8 bits is RLE 8", {.compression = 2, .sizeImage = 1}, {4, 3, 0, 1}, {3, 3, 3, 3}},
+    };
+    for (const DecodeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(LoadBytesWith(ReadBmp, BmpFile(c.fields, c.pixels), "rows.bmp"), 0);
+        EXPECT_EQ(CurrentImage.bits, c.bits);
+    }
+}
+
+TEST(BmpReader, HoldsThePictureUnpacked)
+{
+    ASSERT_EQ(LoadBytesWith(ReadBmp, BmpFile({.width = 3, .height = 2, .compression = 1, .sizeImage = 6},
+                                             {3, 1, 0, 0, 3, 0, 0, 1})),
+              0);
+    const ImageRecord& image = CurrentImage;
+    EXPECT_EQ(image.formatId, kFormatBmp);
+    EXPECT_EQ(image.subFormat, kSubBitmapRle);
+    EXPECT_EQ(image.bitsPerPixel, 8);
+    EXPECT_EQ(image.infoHeader.compression, 0u);
+    EXPECT_EQ(image.infoHeader.sizeImage, 8u);
+    EXPECT_EQ(image.rowBytes, 3u);
+    EXPECT_EQ(image.rowPad, 1);
+    EXPECT_EQ(image.complete, 1);
+    EXPECT_EQ(image.fileSize, 54u + 8 + 8);
+    EXPECT_EQ(PictureIndices(), (std::vector<uint8_t>{0, 0, 0, 1, 1, 1}));
+
+    ASSERT_EQ(LoadBytesWith(ReadBmp, BmpFile({.height = 2, .sizeImage = 999}, kTwoRows)), 0);
+    EXPECT_EQ(CurrentImage.subFormat, kSubBitmap);
+    EXPECT_EQ(CurrentImage.infoHeader.sizeImage, 999u);   // a plain file's own figure stays
+}
+
+TEST(BmpReader, CompletesTheInformationHeader)
+{
+    ASSERT_EQ(LoadBytesWith(ReadBmp, BmpFile({.xPelsPerMeter = 0, .yPelsPerMeter = 0, .clrUsed = 0}, Stream(4))), 0);
+    const BitmapInfoHeader& h = CurrentImage.infoHeader;
+    EXPECT_EQ(h.clrUsed, 256u);
+    EXPECT_EQ(PaletteSet.globalPalette.entries.size(), 256u);
+    EXPECT_EQ(h.xPelsPerMeter, Display.pixelsPerMeterX());
+    EXPECT_EQ(h.yPelsPerMeter, Display.pixelsPerMeterY());
+    EXPECT_EQ(CurrentImage.bitmapInfo.colorTable.size(), 256u);
+    EXPECT_EQ(CurrentImage.bitmapInfo.colorTable[255], 255);
+
+    ASSERT_EQ(LoadBytesWith(ReadBmp, BmpFile({.xPelsPerMeter = 1000, .yPelsPerMeter = 2000, .clrUsed = 0}, Stream(4))),
+              0);
+    EXPECT_EQ(CurrentImage.infoHeader.xPelsPerMeter, 1000);
+    EXPECT_EQ(CurrentImage.infoHeader.yPelsPerMeter, 2000);
+}
+
+// The offset field is not consulted: pixels follow the colour table.
+TEST(BmpReader, TakesPixelsRightAfterTheColourTable)
+{
+    ASSERT_EQ(LoadBytesWith(ReadBmp, BmpFile({.clrUsed = 20, .offset = 5000}, {19, 18, 0, 1})), 0);
+    EXPECT_EQ(PictureIndices(), (std::vector<uint8_t>{19, 18, 0, 1}));
+    ASSERT_EQ(PaletteSet.globalPalette.entries.size(), 20u);
+    const PaletteEntry& last = PaletteSet.globalPalette.entries[19];
+    EXPECT_EQ(last.red, 19 * 7 + 1);
+    EXPECT_EQ(last.green, 19 * 5);
+    EXPECT_EQ(last.blue, 19 * 3);
+    EXPECT_EQ(PaletteSet.display, kGlobalSlot);
+}
+
+TEST(BmpReader, ShowsBothHeadersWhenDebugging)
+{
+    Stream file = BmpFile({.width = 3, .height = 2, .compression = 1, .sizeImage = 6, .xPelsPerMeter = 0,
+                           .fileSize = 70, .reserved1 = 1, .reserved2 = 2, .offset = 999},
+                          {6, 1, 0, 1});
+    PlaceFile(file);
+    Settings.debugEnabled = 1;
+    ASSERT_EQ(ReadBmp(), 0);
+    ASSERT_EQ(Recorded.boxes.size(), 2u);
+    EXPECT_EQ(Recorded.boxes[0], "BMP - Bitmap File Header|Type: BM\nSize: 70\nReserved1: 1\nReserved2: 2\nOffset: 999");
+    EXPECT_EQ(Recorded.boxes[1], "BMP - Bitmap Info Header (Modified)|Header Size: 40\nWidth: 3\nHeight: 2\nPlanes: 1"
+                                 "\nBit Count: 8\nCompression: NONE\nImage Size: 8\nPixels/m (x): 3779"
+                                 "\nPixels/m (y): 2835\nColors Used: 2\nImportant Colors: 0");
+
+    // Nothing for a file of another format, nor during a slide show.
+    Recorded.boxes.clear();
+    WriteFileBytes(CurrentImage.path, Bytes{}.text("GIF89a").repeat(0, 60).data);
+    EXPECT_EQ(ReadBmp(), kBadImageHeader);
+    WriteFileBytes(CurrentImage.path, file);
+    SlideShow.active = 1;
+    EXPECT_EQ(ReadBmp(), 0);
+    SlideShow.active = 0;
+    EXPECT_TRUE(Recorded.boxes.empty());
+}
+
+size_t Count(const std::string& call)
+{
+    return static_cast<size_t>(std::count(Recorded.calls.begin(), Recorded.calls.end(), call));
+}
+
+// One 2 x 3 picture, plain and run-length encoded.
+const Stream kThreeRowFiles[] = {
+    BmpFile({.width = 2, .height = 3}, Stream(12)),
+    BmpFile({.width = 2, .height = 3, .compression = 1, .sizeImage = 1}, {2, 1, 0, 0, 2, 2, 0, 0, 2, 3, 0, 0, 0, 1}),
+};
+
+// Sharing the processor: one message after each finished row but the first,
+// and the row shown where it lies on screen (the bottom row lowest).
+TEST(BmpReader, YieldsAndRepaintsAfterEachRow)
+{
+    for (const Stream& file : kThreeRowFiles) {
+        PlaceFile(file);
+        Settings.cpuSharingEnabled = 1;
+        Recorded.pendingMessages = 100;
+        ASSERT_EQ(ReadBmp(), 0);
+        EXPECT_EQ(Count("dispatch"), 2u);
+        auto rowOne = std::find(Recorded.calls.begin(), Recorded.calls.end(), "invalidateRect 0 1 2 2");
+        auto rowTwo = std::find(Recorded.calls.begin(), Recorded.calls.end(), "invalidateRect 0 0 2 1");
+        EXPECT_LT(rowOne, rowTwo);
+        EXPECT_EQ(CurrentImage.progressPercent, 100);
+    }
+}
+
+// Clear pressed during a yield: the load stops quietly and leaves nothing.
+TEST(BmpReader, ClearDuringALoadStopsIt)
+{
+    for (const Stream& file : kThreeRowFiles) {
+        PlaceFile(file);
+        Settings.cpuSharingEnabled = 1;
+        Recorded.pendingMessages = 1;
+        Recorded.onDispatch = [] {
+            ClearImage();
+            cancelLoad = 1;
+        };
+        EXPECT_EQ(ReadBmp(), 0);
+        EXPECT_EQ(Count("dispatch"), 1u);
+        ExpectEmptyAfterFailure();
+        EXPECT_EQ(CurrentImage.complete, 0);
+    }
+}
+
+TEST(BmpReader, ProbingFindsABitmapUnderAnyName)
+{
+    ResetCore();
+    ASSERT_EQ(SetCurrentPath(ScratchPath("picture.dat")), 0);
+    WriteFileBytes(CurrentImage.path, BmpFile({}, {1, 0, 1, 0}));
+    EXPECT_EQ(OpenByProbing(), 0);
+    EXPECT_EQ(CurrentImage.formatId, kFormatBmp);
+    EXPECT_EQ(PictureIndices(), (std::vector<uint8_t>{1, 0, 1, 0}));
+}
+
+} // namespace

@@ -1,0 +1,150 @@
+// The converter as its users run it: exit codes, what goes to standard
+// output and to standard error, and the PPM it writes.
+#include <gtest/gtest.h>
+
+#include "core/display.h"
+#include "core/drivers.h"
+#include "core/state.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs the converter with the given arguments (already quoted for the shell).
+Outcome Convert(const std::string& arguments, const std::string& environment = "")
+{
+    std::string out = ScratchPath("stdout.txt"), err = ScratchPath("stderr.txt");
+    Outcome run;
+    run.status = RunCommand("{ " + environment + " '" + ConverterPath() + "' " + arguments + " >'" + out + "' 2>'" +
+                            err + "'; }");
+    std::vector<uint8_t> o = ReadFileBytes(out), e = ReadFileBytes(err);
+    run.out.assign(o.begin(), o.end());
+    run.err.assign(e.begin(), e.end());
+    return run;
+}
+
+// A 16-colour global table, a comment, then two images; the second brings a
+// 2-colour local table, so the picture shows through that one.
+std::vector<uint8_t> TwoImageGif()
+{
+    Bytes gif;
+    gif.text("GIF89a").u16le(3).u16le(2).u8(0x83).u8(0).u8(0);     // 16-entry table
+    for (unsigned i = 0; i < 16; ++i) gif.u8(i * 16).u8(i).u8(255 - i);
+    gif.u8(0x21).u8(0xFE).u8(5).text("hello").u8(0);              // comment
+    gif.u8(0x2C).u16le(0).u16le(0).u16le(1).u16le(1).u8(0)          // 1 x 1 image
+        .u8(4).u8(2).u16le(0x4410).u8(0);                              // root 4: clear 16, 0, end 17 in 5 bits
+    gif.u8(0x2C).u16le(0).u16le(0).u16le(3).u16le(2).u8(0x80)       // 3 x 2 image, 2-entry local table
+        .u8(10).u8(20).u8(30).u8(200).u8(150).u8(100)
+        .u8(2).u8(3).u8(0x44).u8(0x02).u8(0x56).u8(0);                 // root 2: 4 0 1 1 in 3 bits, 0 6 5 in 4
+    return gif.u8(0x3B).data;
+}
+
+TEST(Converter, WritesThePictureAsPpmInItsDisplayColours)
+{
+    std::string in = ScratchPath("two.gif"), out = ScratchPath("two.ppm");
+    WriteFileBytes(in, TwoImageGif());
+    Outcome run = Convert("'" + in + "' '" + out + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+
+    Bytes wanted;
+    wanted.text("P6\n3 2\n255\n");
+    ASSERT_EQ(LoadWith(ReadGif, in), 0);
+    for (const Rgb& c : PictureColours()) wanted.u8(c.red).u8(c.green).u8(c.blue);
+    EXPECT_EQ(ReadFileBytes(out), wanted.data);
+    // The last image's local table: pixels 0 1 1 / 0 0 1.
+    EXPECT_EQ(ReadFileBytes(out).size(), 11u + 3 * 6);
+    EXPECT_EQ(ReadFileBytes(out)[11], 10);
+    EXPECT_EQ(ReadFileBytes(out)[14], 200);
+}
+
+TEST(Converter, InfoPrintsEveryReportInFileOrder)
+{
+    std::string in = ScratchPath("two.gif");
+    WriteFileBytes(in, TwoImageGif());
+    Outcome run = Convert("--info '" + in + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    // What the viewer's debug mode shows, box by box: caption, then text.
+    ResetCore();
+    Settings.debugEnabled = 1;
+    CurrentImage.path = in;
+    ASSERT_EQ(ReadGif(), 0);
+    std::string wanted;
+    for (const std::string& box : Recorded.boxes) {
+        size_t bar = box.find('|');
+        wanted += box.substr(0, bar) + "\n" + box.substr(bar + 1) + "\n";
+    }
+    ASSERT_EQ(Recorded.boxes.size(), 8u);   // header, screen, comment, 2 x (image, LZW), trailer
+    EXPECT_EQ(run.out, wanted);
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "GIF - Header Block");
+    EXPECT_NE(run.out.find("GIF - (0xFEH) Comment Data\nhello\n"), std::string::npos);
+}
+
+TEST(Converter, HelpTellsTheUsage)
+{
+    Outcome run = Convert("--help");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("usage: velmorin-convert IN OUT", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("--info"), std::string::npos);
+}
+
+TEST(Converter, AFileThatCannotBeReadGivesTheMessageAndExitCode1)
+{
+    std::string missing = ScratchPath("missing.gif");
+    std::string damaged = ScratchPath("damaged.gif");
+    WriteFileBytes(damaged, Bytes{}.text("GIF89a").u16le(1).data);    // cut in the screen descriptor
+    std::string empty = ScratchPath("empty.gif");
+    WriteFileBytes(empty, Bytes{}.text("GIF87a").u16le(1).u16le(1).u8(0).u8(0).u8(0).u8(0x3B).data);
+    std::string huge = ScratchPath("huge.gif");
+    WriteFileBytes(huge, Bytes{}.text("GIF87a").u16le(2000).u16le(1000).u8(0x87).u8(0).u8(0)
+                             .repeat(0, 768).u8(0x2C).u16le(0).u16le(0).u16le(2000).u16le(1000).u8(0).data);
+    std::string good = ScratchPath("good.gif");
+    WriteFileBytes(good, TwoImageGif());
+    std::string out = ScratchPath("out.ppm");
+    struct Case {
+        std::string arguments, environment, err;
+    };
+    const Case cases[] = {
+        {"'" + missing + "' '" + out + "'", "", "Unable to open file.\n\nFile - missing.gif\n\nFormat - GIF\n"},
+        {"--info '" + missing + "'", "", "Unable to open file.\n\nFile - missing.gif\n\nFormat - GIF\n"},
+        {"'" + damaged + "' '" + out + "'", "",
+         "Invalid Logical Screen Descriptor.\n\nFile - damaged.gif\n\nFormat - GIF\n"},
+        {"'" + huge + "' '" + out + "'", "VELMORIN_PICTURE_LIMIT_MB=1",
+         "Unable to allocate memory for Bitmap.\n\nFile - huge.gif\n\nFormat - GIF\n"},
+        {"'" + empty + "' '" + out + "'", "", empty + " holds no picture.\n"},
+        {"'" + good + "' '" + ScratchPath("no/such/folder/out.ppm") + "'", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        Outcome run = Convert(c.arguments, c.environment);
+        EXPECT_EQ(run.status, 1);
+        if (!c.err.empty()) {
+            EXPECT_EQ(run.err, c.err);
+        }
+        EXPECT_FALSE(ReadFileBytes(out).size() > 0) << "an output was left behind";
+    }
+}
+
+TEST(Converter, ABadCommandLineGivesTheUsageAndExitCode2)
+{
+    const char* const cases[] = {
+        "", "a.gif", "--info", "a.gif b.ppm c", "--bogus a.gif", "a.gif b.txt", "a.gif --info",
+        "--help x",
+    };
+    for (const char* arguments : cases) {
+        SCOPED_TRACE(arguments);
+        Outcome run = Convert(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind("usage: velmorin-convert", 0), 0u) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+// The converter's writing side: OUT's extension picks the writer, the
+// sub-format is named or preselected as the Save As dialog would, and a
+// writer's refusal is reported like a read failure.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/drivers.h"
+#include "tests/support/bmp_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// Writes a GIF picture of the given depth and sub-format into the scratch folder.
+std::string SourceGif(const std::string& name, uint16_t bitCount, uint32_t colours, uint16_t subFormat)
+{
+    MakePicture(13, 7, bitCount, TestColours(colours), PatternIndices(13, 7, colours, 3), subFormat);
+    std::string path = ScratchPath(name);
+    CurrentImage.path = path;
+    SaveChoice = SaveChoiceRecord{kFormatGif, subFormat, bitCount};
+    EXPECT_EQ(WriteGif(), 0);
+    return path;
+}
+
+int Convert(const std::string& arguments, std::string* output = nullptr)
+{
+    return RunCommand(ConverterPath() + " " + arguments, output);
+}
+
+uint32_t Word32(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return bytes.size() < at + 4 ? 0xFFFFFFFF
+                                 : uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 |
+                                       uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24;
+}
+
+TEST(ConvertWrite, SubFormatIsNamedOrPreselectedForThePicture)
+{
+    std::string gif87 = SourceGif("in87.gif", 8, 64, kSubGif87a);
+    std::string gif89 = SourceGif("in89.gif", 8, 64, kSubGif89a);
+    std::string out = ScratchPath("out.gif");
+    struct Case {
+        std::string arguments;
+        std::string header;
+    };
+    const Case cases[] = {
+        {gif87 + " " + out, "GIF87a"},
+        {gif89 + " " + out, "GIF89a"},
+        {gif87 + " " + out + " --subformat 'GIF 89a'", "GIF89a"},
+        {gif89 + " " + out + " --subformat 'gif 87a'", "GIF87a"},
+    };
+    for (const Case& c : cases) {
+        std::string messages;
+        ASSERT_EQ(Convert(c.arguments, &messages), 0) << c.arguments << "\n" << messages;
+        std::vector<uint8_t> file = ReadFileBytes(out);
+        EXPECT_EQ(std::string(file.begin(), file.begin() + 6), c.header) << c.arguments;
+    }
+
+    std::string bmp = ScratchPath("out.bmp");
+    ASSERT_EQ(Convert(gif89 + " " + bmp), 0);
+    EXPECT_EQ(Word32(ReadFileBytes(bmp), 30), 0u) << "preselected: Bitmap";
+    ASSERT_EQ(Convert(gif89 + " " + bmp + " --subformat 'Bitmap RLE'"), 0);
+    EXPECT_EQ(Word32(ReadFileBytes(bmp), 30), 1u) << "RLE 8";
+}
+
+TEST(ConvertWrite, EveryWriterKeepsThePixels)
+{
+    struct Case {
+        const char* name;
+        uint16_t (*reader)();
+        const char* subFormat;
+    };
+    const Case cases[] = {
+        {"out.gif", ReadGif, ""},           {"out.bmp", ReadBmp, ""},
+        {"rle.bmp", ReadBmp, "Bitmap RLE"}, {"out.pcx", ReadPcx, ""},
+        {"old.pcx", ReadPcx, "PCX 2.8"},
+    };
+    for (uint16_t bitCount : {uint16_t{1}, uint16_t{4}, uint16_t{8}}) {
+        uint32_t colours = bitCount == 1 ? 2 : bitCount == 4 ? 16 : 256;
+        std::string in = SourceGif("in.gif", bitCount, colours, kSubGif89a);
+        ASSERT_EQ(LoadWith(ReadGif, in), 0);
+        std::vector<uint8_t> indices = PictureIndices();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " from " + std::to_string(bitCount) + " bits");
+            std::string out = ScratchPath(c.name);
+            std::string option = *c.subFormat ? std::string(" --subformat '") + c.subFormat + "'" : "";
+            std::string messages;
+            ASSERT_EQ(Convert(in + " " + out + option, &messages), 0) << messages;
+            ASSERT_EQ(LoadWith(c.reader, out), 0);
+            EXPECT_EQ(CurrentImage.infoHeader.width, 13);
+            EXPECT_EQ(PictureIndices(), indices);
+        }
+    }
+}
+
+TEST(ConvertWrite, RefusalsAreReportedLikeReadFailures)
+{
+    // A file with a screen but no image loads, and leaves nothing to save.
+    std::string empty = ScratchPath("empty.gif");
+    WriteFileBytes(empty, Bytes{}.text("GIF87a").u16le(4).u16le(4).u8(0).u8(0).u8(0).u8(0x3B).data);
+    std::string messages;
+    EXPECT_EQ(Convert(empty + " " + ScratchPath("none.gif"), &messages), 1);
+    EXPECT_EQ(messages, "No image(s) to save.\n\nFile - none.gif\n\nFormat - GIF\n");
+    EXPECT_FALSE(std::filesystem::exists(ScratchPath("none.gif")));
+
+    std::string gif = SourceGif("in.gif", 4, 16, kSubGif87a);
+    EXPECT_EQ(Convert(gif + " " + ScratchPath("no/such/out.pcx"), &messages), 1);
+    EXPECT_EQ(messages, "Unable to open file.\n\nFile - out.pcx\n\nFormat - PCX\n");
+}
+
+TEST(ConvertWrite, ANameThatDoesNotFitTheTypeIsABadCommandLine)
+{
+    std::string gif = SourceGif("in.gif", 4, 16, kSubGif87a);
+    const char* const tails[] = {
+        "out.bmp --subformat 'GIF 89a'", "out.gif --subformat 'PCX 3.0'", "out.pcx --subformat Bitmap",
+        "out.ppm --subformat 'GIF 87a'", "out.gif --subformat 'GIF 90a'", "out.gif --subformat Group",
+        "out.gif --subformat",           "out.jpg",                       "out.gif --format 'GIF 87a'",
+    };
+    for (const char* tail : tails) {
+        std::string messages;
+        EXPECT_EQ(Convert(gif + " " + ScratchPath("") + tail, &messages), 2) << tail;
+        EXPECT_EQ(messages.rfind("usage: velmorin-convert IN OUT [--subformat NAME]", 0), 0u) << messages;
+    }
+}
+
+} // namespace

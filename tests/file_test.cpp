@@ -1,0 +1,186 @@
+// The buffered file layer: reads that cross the buffer, parking, and saves
+// that replace a file only once they have fully succeeded.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/file.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bytes that tell their own offset apart from every neighbour's.
+std::vector<uint8_t> Pattern(size_t size)
+{
+    std::vector<uint8_t> data(size);
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>(i * 7 % 251);
+    return data;
+}
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t>& data, size_t from, size_t count)
+{
+    return std::vector<uint8_t>(data.begin() + static_cast<std::ptrdiff_t>(from),
+                                data.begin() + static_cast<std::ptrdiff_t>(from + count));
+}
+
+std::vector<uint8_t> Read(File& file, size_t count)
+{
+    std::vector<uint8_t> out(count);
+    out.resize(FileRead(file, out.data(), count));
+    return out;
+}
+
+// A path in an emptied scratch folder, so that the folder lists only what the test made.
+std::string FreshPath(const std::string& name)
+{
+    fs::remove_all(fs::path(ScratchPath(name)).parent_path());
+    return ScratchPath(name);
+}
+
+std::vector<std::string> FolderEntries(const std::string& somePath)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(somePath).parent_path()))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST(File, ReadsAcrossTheBufferAndStraightIntoLargeTargets)
+{
+    const size_t size = 3 * kFileBufferSize + 123;
+    std::vector<uint8_t> data = Pattern(size);
+    std::string path = ScratchPath("pattern.bin");
+    WriteFileBytes(path, data);
+
+    File file;
+    ASSERT_TRUE(FileOpenRead(file, path));
+    EXPECT_EQ(FileLength(file), size);
+    EXPECT_EQ(Read(file, 10), Slice(data, 0, 10));
+    EXPECT_EQ(Read(file, kFileBufferSize - 15), Slice(data, 10, kFileBufferSize - 15));
+    // 5 bytes are left in the buffer; this read takes them and refills.
+    EXPECT_EQ(Read(file, 20), Slice(data, kFileBufferSize - 5, 20));
+    EXPECT_EQ(FileTell(file), kFileBufferSize + 15);
+    // What the buffer holds first, then a direct read of the rest.
+    size_t big = 2 * kFileBufferSize;
+    EXPECT_EQ(Read(file, big), Slice(data, kFileBufferSize + 15, big));
+    size_t at = 3 * kFileBufferSize + 15;
+    EXPECT_EQ(FileTell(file), at);
+    for (; at < size; ++at) ASSERT_EQ(FileReadByte(file), data[at]) << "at " << at;
+    EXPECT_EQ(FileReadByte(file), -1);
+    EXPECT_EQ(FileReadByte(file), -1);
+    EXPECT_EQ(Read(file, 4).size(), 0u);
+    FileClose(file);
+    EXPECT_FALSE(FileIsOpen(file));
+}
+
+TEST(File, ShortReadAtTheEndAndSeeks)
+{
+    std::vector<uint8_t> data = Pattern(kFileBufferSize + 100);
+    std::string path = ScratchPath("seek.bin");
+    WriteFileBytes(path, data);
+
+    File file;
+    ASSERT_TRUE(FileOpenRead(file, path));
+    ASSERT_TRUE(FileSeek(file, data.size() - 30));
+    EXPECT_EQ(Read(file, 50), Slice(data, data.size() - 30, 30));
+    // Back into what the buffer holds, and back out of it.
+    ASSERT_TRUE(FileSeek(file, data.size() - 60));
+    EXPECT_EQ(FileTell(file), data.size() - 60);
+    EXPECT_EQ(Read(file, 3), Slice(data, data.size() - 60, 3));
+    ASSERT_TRUE(FileSeek(file, 7));
+    EXPECT_EQ(FileTell(file), 7u);
+    EXPECT_EQ(FileReadByte(file), data[7]);
+    // The length leaves the position alone.
+    EXPECT_EQ(FileLength(file), data.size());
+    EXPECT_EQ(FileReadByte(file), data[8]);
+    FileClose(file);
+
+    EXPECT_FALSE(FileOpenRead(file, ScratchPath("missing.bin")));
+    EXPECT_EQ(FileReadByte(file), -1);
+}
+
+TEST(File, ParkedFileComesBackAtItsPosition)
+{
+    std::vector<uint8_t> data = Pattern(2 * kFileBufferSize);
+    std::string path = ScratchPath("park.bin");
+    WriteFileBytes(path, data);
+
+    File file;
+    ASSERT_TRUE(FileOpenRead(file, path));
+    EXPECT_EQ(Read(file, 1000), Slice(data, 0, 1000));
+    FilePark(file);
+    EXPECT_FALSE(FileIsOpen(file));
+    EXPECT_EQ(FileReadByte(file), -1);   // a parked file reads nothing
+    ASSERT_TRUE(FileReopen(file));
+    EXPECT_EQ(FileTell(file), 1000u);
+    EXPECT_EQ(Read(file, kFileBufferSize), Slice(data, 1000, kFileBufferSize));
+
+    // A file that went away while parked stays failed.
+    FilePark(file);
+    std::remove(path.c_str());
+    EXPECT_FALSE(FileReopen(file));
+    EXPECT_EQ(Read(file, 10).size(), 0u);
+    EXPECT_EQ(FileReadByte(file), -1);
+    FileClose(file);
+}
+
+TEST(File, SaveReplacesTheOldFileOnlyOnCommit)
+{
+    std::string path = FreshPath("picture.gif");
+    WriteFileBytes(path, {'o', 'l', 'd'});
+    std::vector<uint8_t> fresh = Pattern(kFileBufferSize + 5);
+
+    File file;
+    ASSERT_TRUE(FileCreate(file, path));
+    ASSERT_TRUE(FileWrite(file, fresh.data(), fresh.size()));
+    EXPECT_EQ(FileLength(file), fresh.size());
+    EXPECT_EQ(ReadFileBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    ASSERT_TRUE(FileCommit(file));
+    EXPECT_EQ(ReadFileBytes(path), fresh);
+    EXPECT_EQ(FolderEntries(path), std::vector<std::string>{"picture.gif"});
+}
+
+TEST(File, FailedOrAbandonedSaveLeavesTheOldFileAndNoTemporary)
+{
+    std::string path = FreshPath("keep.gif");
+    const std::vector<uint8_t> old{'o', 'l', 'd'};
+    std::vector<uint8_t> fresh = Pattern(3 * kFileBufferSize);
+    File file;
+
+    // Discarded on purpose, and simply closed without a commit.
+    for (bool discard : {true, false}) {
+        WriteFileBytes(path, old);
+        ASSERT_TRUE(FileCreate(file, path));
+        ASSERT_TRUE(FileWrite(file, fresh.data(), 100));
+        if (discard) FileDiscard(file);
+        else FileClose(file);
+        EXPECT_EQ(ReadFileBytes(path), old);
+        EXPECT_EQ(FolderEntries(path), std::vector<std::string>{"keep.gif"});
+    }
+
+    // The disk fills while a large write flushes: the write fails at once.
+    ASSERT_TRUE(FileCreate(file, path));
+    FileFailWritesAfter(1000);
+    EXPECT_FALSE(FileWrite(file, fresh.data(), fresh.size()));
+    FileFailWritesAfter(-1);
+    EXPECT_FALSE(FileWrite(file, fresh.data(), 10));
+    FileDiscard(file);
+    EXPECT_EQ(ReadFileBytes(path), old);
+    EXPECT_EQ(FolderEntries(path), std::vector<std::string>{"keep.gif"});
+
+    // The disk fills on the last flush: the commit fails and removes its temporary.
+    ASSERT_TRUE(FileCreate(file, path));
+    FileFailWritesAfter(10);
+    EXPECT_TRUE(FileWrite(file, fresh.data(), 100));
+    EXPECT_FALSE(FileCommit(file));
+    FileFailWritesAfter(-1);
+    EXPECT_EQ(ReadFileBytes(path), old);
+    EXPECT_EQ(FolderEntries(path), std::vector<std::string>{"keep.gif"});
+
+    EXPECT_FALSE(FileCreate(file, ScratchPath("no-such-folder/x.gif")));
+}
+
+} // namespace

@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include "core/display.h"
+#include "core/drivers.h"
+#include "core/state.h"
+#include "core/yield.h"
+#include "resources/strings.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct Header {
+    unsigned manufacturer = 0x0A;
+    unsigned version = 5;
+    unsigned encoding = 1;
+    unsigned bitsPerPixel = 8;
+    unsigned xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    unsigned planes = 1;
+    unsigned bytesPerLine = 2;
+    unsigned paletteType = 1;
+    std::vector<uint8_t> palette = {};  // the first entries of the 16-entry palette
+};
+
+Bytes HeaderBytes(const Header& h)
+{
+    std::vector<uint8_t> palette = h.palette;
+    palette.resize(48, 0);
+    return Bytes{}
+        .u8(h.manufacturer).u8(h.version).u8(h.encoding).u8(h.bitsPerPixel)
+        .u16le(h.xMin).u16le(h.yMin).u16le(h.xMax).u16le(h.yMax)
+        .u16le(72).u16le(75)                    // resolution
+        .add(palette)
+        .u8(0)                                  // reserved
+        .u8(h.planes).u16le(h.bytesPerLine).u16le(h.paletteType)
+        .repeat(0, 58);                         // filler
+}
+
+// The 256-colour palette that ends a file: entry i is (i, 255 - i, 7).
+std::vector<uint8_t> TailPalette()
+{
+    Bytes tail;
+    tail.u8(0x0C);
+    for (unsigned i = 0; i < 256; ++i) tail.u8(i).u8(255 - i).u8(7);
+    return tail.data;
+}
+
+// An 8-bit picture 3 x 2: runs and single bytes, then its palette.
+std::vector<uint8_t> SmallEightBit()
+{
+    return HeaderBytes({.xMax = 2, .yMax = 1, .bytesPerLine = 4})
+        .u8(0xC2).u8(9).u8(0xC1).u8(0xC8).u8(0)     // 9 9 C8, then the line's fill byte
+        .u8(1).u8(2).u8(3).u8(0)
+        .add(TailPalette())
+        .data;
+}
+
+// A 16-colour picture 11 x 2 in 4 planes of 2 bytes; pixel x of row y is (x + y) mod 16.
+std::vector<uint8_t> SmallFourPlane()
+{
+    Bytes file = HeaderBytes({.version = 2, .bitsPerPixel = 1, .xMax = 10, .yMax = 1, .planes = 4, .bytesPerLine = 2,
+                              .palette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}});
+    for (unsigned y = 0; y < 2; ++y)
+        for (unsigned k = 0; k < 4; ++k) {
+            unsigned bits = 0;
+            for (unsigned x = 0; x < 11; ++x) bits |= (((x + y) % 16 >> k) & 1u) << (15 - x);
+            for (unsigned byte : {bits >> 8, bits & 0xFF}) {
+                if (byte >= 0xC0) file.u8(0xC1);
+                file.u8(byte);
+            }
+        }
+    return file.data;
+}
+
+// Resets the core with file as the one to load, for a test that sets more
+// up before it calls ReadPcx.
+void PrepareFile(const std::vector<uint8_t>& file)
+{
+    std::string path = ScratchPath("t.pcx");
+    WriteFileBytes(path, file);
+    ResetCore();
+    CurrentImage.path = path;
+}
+
+void ExpectEmptyPicture()
+{
+    EXPECT_FALSE(CurrentImage.deviceBitmap);
+    EXPECT_TRUE(CurrentImage.bits.empty());
+    EXPECT_FALSE(PaletteSet.globalPalette.exists);
+    EXPECT_EQ(CurrentImage.formatId, 0);
+    EXPECT_FALSE(FileIsOpen(InputFile));
+}
+
+struct FailureCase {
+    const char* name;
+    std::vector<uint8_t> file;
+    uint16_t code;
+};
+
+TEST(PcxReader, RefusesWhatItCannotRead)
+{
+    std::vector<uint8_t> header = HeaderBytes({.xMax = 2, .yMax = 1}).data;
+    std::vector<uint8_t> shortHeader(header.begin(), header.end() - 1);
+    std::vector<uint8_t> wrongMarker = SmallEightBit();
+    wrongMarker[wrongMarker.size() - 769] = 0x0D;
+    std::vector<uint8_t> cutInLastLine = SmallFourPlane();
+    cutInLastLine.pop_back();
+    const FailureCase cases[] = {
+        {"EmptyFile", {}, kBadImageHeader},
+        {"ShortHeader", shortHeader, kBadImageHeader},
+        {"Manufacturer", HeaderBytes({.manufacturer = 0x0B}).data, kBadImageHeader},
+        {"Version1", HeaderBytes({.version = 1}).data, kBadImageHeader},
+        {"Version4", HeaderBytes({.version = 4}).data, kBadImageHeader},
+        {"EncodingZero", HeaderBytes({.encoding = 0}).data, kBadImageHeader},
+        {"XmaxBeforeXmin", HeaderBytes({.xMin = 5, .xMax = 3}).data, kBadImageHeader},
+        {"HeightOver32767", HeaderBytes({.yMax = 40000}).data, kBadImageHeader},
+        {"Version0", HeaderBytes({.version = 0}).data, kNotImplemented},
+        {"Version3", HeaderBytes({.version = 3}).data, kNotImplemented},
+        {"ThreePlanesOf8Bits", HeaderBytes({.planes = 3}).data, kNo24BitColour},
+        {"TwoBitsInOnePlane", HeaderBytes({.bitsPerPixel = 2}).data, kNotImplemented},
+        {"OneBitInThreePlanes", HeaderBytes({.bitsPerPixel = 1, .planes = 3}).data, kNotImplemented},
+        {"FourPlanesOf8Bits", HeaderBytes({.planes = 4}).data, kNotImplemented},
+        {"PaletteMarkerWrong", wrongMarker, kBadPaletteData},
+        {"FileShorterThanPalette", HeaderBytes({}).u8(0x0C).data, kBadPaletteData},
+        {"CutInLastLine", cutInLastLine, kUnexpectedEof},
+        {"RunWithoutItsByte", HeaderBytes({.bitsPerPixel = 1, .xMax = 15}).u8(0xC2).data, kUnexpectedEof},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LoadBytesWith(ReadPcx, c.file, "bad.pcx"), c.code);
+        ExpectEmptyPicture();
+    }
+}
+
+TEST(PcxReader, RefusesAMissingFileAndAPictureTooLarge)
+{
+    EXPECT_EQ(LoadWith(ReadPcx, ScratchPath("missing.pcx")), kOpenFailed);
+    ExpectEmptyPicture();
+
+    PrepareFile(SmallEightBit());
+    PictureByteLimit = 7;       // the picture needs 2 rows of 4 bytes
+    EXPECT_EQ(ReadPcx(), kBitmapMemory);
+    ExpectEmptyPicture();
+}
+
+TEST(PcxReader, ReadsEightBitsWithThePaletteAtTheEnd)
+{
+    ASSERT_EQ(LoadBytesWith(ReadPcx, SmallEightBit()), 0);
+    EXPECT_EQ(PictureIndices(), (std::vector<uint8_t>{9, 9, 0xC8, 1, 2, 3}));
+    EXPECT_EQ(CurrentImage.infoHeader.bitCount, 8);
+    EXPECT_EQ(CurrentImage.infoHeader.clrUsed, 256u);
+    Rgb c = PictureColours()[2];
+    EXPECT_EQ((std::vector<int>{c.red, c.green, c.blue}), (std::vector<int>{0xC8, 255 - 0xC8, 7}));
+    EXPECT_EQ(CurrentImage.formatId, kFormatPcx);
+    EXPECT_EQ(CurrentImage.subFormat, kSubPcx30);
+    EXPECT_EQ(CurrentImage.bitsPerPixel, 0);
+    EXPECT_EQ(CurrentImage.complete, 1);
+    EXPECT_EQ(CurrentImage.fileSize, SmallEightBit().size());
+}
+
+TEST(PcxReader, ReadsFourPlanesAsFourBitPixels)
+{
+    ASSERT_EQ(LoadBytesWith(ReadPcx, SmallFourPlane()), 0);
+    EXPECT_EQ(CurrentImage.infoHeader.bitCount, 4);
+    EXPECT_EQ(CurrentImage.infoHeader.clrUsed, 16u);
+    EXPECT_EQ(CurrentImage.subFormat, kSubPcx28);
+    std::vector<uint8_t> expected;
+    for (uint8_t y = 0; y < 2; ++y)
+        for (uint8_t x = 0; x < 11; ++x) expected.push_back(static_cast<uint8_t>((x + y) % 16));
+    EXPECT_EQ(PictureIndices(), expected);
+    EXPECT_EQ(PictureColours()[1].red, 255);
+    EXPECT_EQ(PictureColours()[3].blue, 255);
+}
+
+// Pixels p0 p1 p2 = 1, 2, 15 are the bytes 0x12 and 0xF0, whatever the
+// plane bytes hold after the last pixel.
+TEST(PcxReader, OddWidthLeavesTheLastLowHalfClear)
+{
+    std::vector<uint8_t> file = HeaderBytes({.bitsPerPixel = 1, .xMax = 2, .planes = 4, .bytesPerLine = 1})
+                                    .u8(0xC1).u8(0xBF)      // plane 0: 1 0 1, then ones
+                                    .u8(0x7F)               // plane 1: 0 1 1, then ones
+                                    .u8(0x3F).u8(0x3F)      // planes 2 and 3: 0 0 1, then ones
+                                    .data;
+    ASSERT_EQ(LoadBytesWith(ReadPcx, file), 0);
+    EXPECT_EQ(CurrentImage.bits[0], 0x12);
+    EXPECT_EQ(CurrentImage.bits[1], 0xF0);
+}
+
+TEST(PcxReader, MonochromeTakesItsTwoColoursFromTheHeader)
+{
+    Bytes stream = Bytes{}.u8(0xC2).u8(0xFF).u8(0xC2).u8(0x00);     // a row of 1s, a row of 0s
+    Header white = {.bitsPerPixel = 1, .xMax = 15, .yMax = 1, .palette = {10, 20, 30, 255, 255, 255}};
+    ASSERT_EQ(LoadBytesWith(ReadPcx, HeaderBytes(white).add(stream.data).data), 0);
+    EXPECT_EQ(CurrentImage.infoHeader.bitCount, 1);
+    EXPECT_EQ(CurrentImage.infoHeader.clrUsed, 2u);
+    std::vector<uint8_t> expected(16, 1);
+    expected.resize(32, 0);
+    EXPECT_EQ(PictureIndices(), expected);
+    EXPECT_EQ(PictureColours()[0].green, 255);
+    EXPECT_EQ(PictureColours()[16].green, 20);
+
+    Header zeros = {.bitsPerPixel = 1, .xMax = 15, .yMax = 1};
+    ASSERT_EQ(LoadBytesWith(ReadPcx, HeaderBytes(zeros).add(stream.data).data), 0);
+    for (const Rgb& c : PictureColours()) ASSERT_EQ(c.red + c.green + c.blue, 0);
+}
+
+TEST(PcxReader, WidthAndHeightCountFromTheMinimum)
+{
+    std::vector<uint8_t> file =
+        HeaderBytes({.bitsPerPixel = 1, .xMin = 100, .yMin = 7, .xMax = 108, .yMax = 7}).u8(0xC2).u8(0x80).data;
+    ASSERT_EQ(LoadBytesWith(ReadPcx, file), 0);
+    EXPECT_EQ(CurrentImage.infoHeader.width, 9);
+    EXPECT_EQ(CurrentImage.infoHeader.height, 1);
+}
+
+struct StreamCase {
+    const char* name;
+    unsigned width, bytesPerLine;
+    std::vector<uint8_t> stream;
+    std::vector<uint8_t> pixels;      // two rows, 8 bits each
+};
+
+TEST(PcxReader, DecodesRunsAsTheLinesAllowThem)
+{
+    const StreamCase cases[] = {
+        {"CountZeroWritesNothing", 3, 3, {0xC0, 0x55, 1, 2, 3, 0xC3, 4}, {1, 2, 3, 4, 4, 4}},
+        {"RunPastTheLineIsDropped", 3, 3, {1, 0xC5, 2, 3, 0xC2, 4}, {1, 2, 2, 3, 4, 4}},
+        {"RunsOfSixtyThree", 3, 3, {0xFF, 6, 0xC3, 5}, {6, 6, 6, 5, 5, 5}},
+        // Too few bytes per line for the width: the rest of each row stays 0.
+        {"ShortLines", 3, 2, {0xC2, 7, 8, 9}, {7, 7, 0, 8, 9, 0}},
+        // A long line: only its first bytes are pixels.
+        {"LongLines", 3, 5, {1, 2, 3, 0xC2, 0, 4, 5, 6, 0xC2, 0}, {1, 2, 3, 4, 5, 6}},
+    };
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> file = HeaderBytes({.xMax = c.width - 1, .yMax = 1, .bytesPerLine = c.bytesPerLine})
+                                        .add(c.stream)
+                                        .add(TailPalette())
+                                        .data;
+        ASSERT_EQ(LoadBytesWith(ReadPcx, file), 0);
+        EXPECT_EQ(PictureIndices(), c.pixels);
+    }
+}
+
+// Pixel planes of one byte per plane cover 8 pixels; the other 12 stay 0.
+TEST(PcxReader, ShortPlanesLeaveTheRestOfTheRowClear)
+{
+    std::vector<uint8_t> file = HeaderBytes({.bitsPerPixel = 1, .xMax = 19, .planes = 4, .bytesPerLine = 1})
+                                    .repeat(0x7F, 4)
+                                    .data;
+    ASSERT_EQ(LoadBytesWith(ReadPcx, file), 0);
+    std::vector<uint8_t> expected(20, 0);
+    std::fill(expected.begin() + 1, expected.begin() + 8, 15);
+    EXPECT_EQ(PictureIndices(), expected);
+}
+
+// A count byte in the last place of a 1024-byte block, its data byte in the next.
+TEST(PcxReader, RunsCrossTheInputBlocks)
+{
+    Bytes stream;
+    for (unsigned i = 0; i < 1023; ++i) stream.u8(i % 0xC0);
+    stream.u8(0xC5).u8(0xEE).u8(1).u8(2);
+    std::vector<uint8_t> file = HeaderBytes({.xMax = 1029, .bytesPerLine = 1030}).add(stream.data).add(TailPalette()).data;
+    ASSERT_EQ(LoadBytesWith(ReadPcx, file), 0);
+    std::vector<uint8_t> pixels = PictureIndices();
+    ASSERT_EQ(pixels.size(), 1030u);
+    EXPECT_EQ(pixels[1022], 1022 % 0xC0);
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin() + 1023, pixels.end()),
+              (std::vector<uint8_t>{0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 1, 2}));
+}
+
+// Four rows of 700 single bytes, so the file is parked and reopened around
+// every yield while a block is half used.
+std::vector<uint8_t> FourLongRows()
+{
+    Bytes file = HeaderBytes({.xMax = 699, .yMax = 3, .bytesPerLine = 700});
+    for (unsigned i = 0; i < 4 * 700; ++i) file.u8(i * 7 % 0xC0);
+    return file.add(TailPalette()).data;
+}
+
+TEST(PcxReader, YieldsAndRepaintsAfterEachRow)
+{
+    PrepareFile(FourLongRows());
+    Settings.cpuSharingEnabled = 1;
+    Recorded.pendingMessages = 10;
+    ASSERT_EQ(ReadPcx(), 0);
+    std::vector<uint8_t> pixels = PictureIndices();
+    for (size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(pixels[i], i * 7 % 0xC0) << i;
+
+    std::vector<std::string> rows;
+    size_t dispatches = 0;
+    for (const std::string& call : Recorded.calls) {
+        if (call.rfind("invalidateRect", 0) == 0) rows.push_back(call);
+        if (call == "dispatch") ++dispatches;
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"invalidateRect 0 0 700 1", "invalidateRect 0 1 700 2",
+                                              "invalidateRect 0 2 700 3", "invalidateRect 0 0 700 1",
+                                              "invalidateRect 0 3 700 4"}));
+    EXPECT_EQ(dispatches, 3u);      // before rows 1, 2 and 3
+    EXPECT_EQ(Recorded.pendingMessages, 7);
+}
+
+TEST(PcxReader, ClearDuringAYieldEndsTheLoadQuietly)
+{
+    PrepareFile(FourLongRows());
+    Settings.cpuSharingEnabled = 1;
+    Recorded.pendingMessages = 1;
+    Recorded.onDispatch = [] {
+        cancelLoad = 1;
+        ClearImage();
+    };
+    EXPECT_EQ(ReadPcx(), 0);
+    ExpectEmptyPicture();
+    EXPECT_TRUE(Recorded.boxes.empty());
+}
+
+TEST(PcxReader, ShowsTheHeaderReport)
+{
+    std::vector<uint8_t> file = HeaderBytes({.bitsPerPixel = 1, .xMin = 1, .yMin = 2, .xMax = 16, .yMax = 2,
+                                             .planes = 4, .bytesPerLine = 2, .paletteType = 2})
+                                    .repeat(0, 8)
+                                    .data;
+    PrepareFile(file);
+    Settings.debugEnabled = 1;
+    ASSERT_EQ(ReadPcx(), 0);
+    ASSERT_EQ(Recorded.boxes.size(), 1u);
+    EXPECT_EQ(Recorded.boxes[0],
+              "PCX - ZSoft File Header|Manufacturer: 0AH\nVersion: 05H\nEncoding: ENABLED\nBits per Pixel: 1"
+              "\nXmin: 1\nYmin: 2\nXmax: 16\nYmax: 2\nHorizotal Resolution: 72\nVertical Resolution: 75"
+              "\nReserved: 0\nPlanes: 4\nBytes per Line: 2\nPalette Type: Gray Scale");
+
+    // Shown before a layout is refused; never during a slide show.
+    PrepareFile(HeaderBytes({.bitsPerPixel = 2}).data);
+    EXPECT_EQ(ReadPcx(), kNotImplemented);
+    EXPECT_EQ(Recorded.boxes.size(), 0u);
+    Settings.debugEnabled = 1;
+    EXPECT_EQ(ReadPcx(), kNotImplemented);
+    ASSERT_EQ(Recorded.boxes.size(), 1u);
+    EXPECT_NE(Recorded.boxes[0].find("Palette Type: Color or Black and White"), std::string::npos);
+    SlideShow.active = 1;
+    EXPECT_EQ(ReadPcx(), kNotImplemented);
+    SlideShow.active = 0;
+    EXPECT_EQ(Recorded.boxes.size(), 1u);
+}
+
+TEST(PcxReader, EveryCutGivesAnErrorAndNoPicture)
+{
+    for (const std::vector<uint8_t>& whole : {SmallEightBit(), SmallFourPlane()}) {
+        for (size_t length = 0; length < whole.size(); ++length) {
+            SCOPED_TRACE(length);
+            uint16_t code =
+                LoadBytesWith(ReadPcx, std::vector<uint8_t>(whole.begin(), whole.begin() + length), "cut.pcx");
+            EXPECT_TRUE(code == kBadImageHeader || code == kUnexpectedEof || code == kBadPaletteData) << code;
+            ExpectEmptyPicture();
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+// A picture loading with "CPU Sharing Enabled": one message per row reaches
+// the window, with the load's commands grayed, and whatever the user does
+// meanwhile leaves the program sound.
+#include <gtest/gtest.h>
+
+#include "core/drivers.h"
+#include "core/image.h"
+#include "core/state.h"
+#include "core/yield.h"
+#include "core/display.h"
+#include "platform/host.h"
+#include "resources/strings.h"
+#include "shell/shell.h"
+#include "tests/shell/support/viewer_fixture.h"
+
+namespace {
+
+// What a probe window saw when the yield handed it its message.
+struct Seen {
+    uint16_t openState, exitState, settingsState, aboutState, saveState;
+    uint16_t busy;
+    Colour firstRow;
+};
+std::vector<Seen> seen;
+
+int32_t ProbeProc(WindowId window, uint16_t message, uint16_t wParam, int32_t lParam)
+{
+    if (message != WM_USER) return DefaultWindowProc(window, message, wParam, lParam);
+    seen.push_back(Seen{MenuItemState(Shell.menu, kCmdOpen), MenuItemState(Shell.menu, kCmdExit),
+                        MenuItemState(Shell.menu, kCmdSettings), MenuItemState(Shell.menu, kCmdAbout),
+                        MenuItemState(Shell.menu, kCmdSave), yieldBusy, SeenAt(View.originX, View.originY)});
+    return 0;
+}
+
+class LoadTest : public ViewerTest {
+protected:
+    void SetUp() override
+    {
+        ViewerTest::SetUp();
+        seen.clear();
+        RegisterWindowClass({"Probe", 0, ProbeProc, kCursorShapeArrow, false, nullptr});
+        probe = CreateWindowOf("Probe", "", 0, 0, 0, 1, 1, kNoWindow, 0);
+        Settings.statusBarVisible = 0;
+        Settings.centerHorizontally = Settings.centerVertically = 0;
+        Settings.cpuSharingEnabled = 1;
+        SetClientSize(400, 300);
+        ASSERT_EQ(SetCurrentPath(MakeTestGif("big.gif", 200, 600)), 0);
+    }
+    WindowId probe = kNoWindow;
+};
+
+TEST_F(LoadTest, ClearDuringAYieldingLoadEmptiesTheWindowWithoutAMessage)
+{
+    PostMessageTo(probe, WM_USER, 0, 0);
+    PostMessageTo(probe, WM_USER, 0, 0);
+    PostMessageTo(Shell.mainWindow, WM_KEYDOWN, VK_F4, 0);
+    // A cancelled load is no failure: no message, and an empty picture.
+    EXPECT_EQ(OpenByProbing(), kOk);
+    Pump();
+    ASSERT_EQ(seen.size(), 2u);
+    for (const Seen& s : seen) {
+        EXPECT_TRUE(s.openState & MF_GRAYED);
+        EXPECT_TRUE(s.exitState & MF_GRAYED);
+        EXPECT_TRUE(s.settingsState & MF_GRAYED);
+        EXPECT_TRUE(s.aboutState & MF_GRAYED);
+        EXPECT_TRUE(s.saveState & MF_GRAYED);
+        EXPECT_EQ(s.busy, 1);
+    }
+    // The first row was on the screen by the second yield.
+    EXPECT_EQ(seen[1].firstRow, TestGifColour(0, 0));
+    EXPECT_TRUE(Headless.boxes.empty());
+    EXPECT_FALSE(CurrentImage.deviceBitmap);
+    EXPECT_TRUE(MenuItemState(Shell.menu, kCmdSave) & MF_GRAYED);
+    EXPECT_FALSE(MenuItemState(Shell.menu, kCmdOpen) & MF_GRAYED);
+    EXPECT_FALSE(MenuItemState(Shell.menu, kCmdExit) & MF_GRAYED);
+    EXPECT_EQ(SeenAt(0, 0), RgbColour(0, 0, 0));
+    EXPECT_EQ(yieldBusy, 0);
+}
+
+TEST_F(LoadTest, WithoutSharingTheClearWaitsForTheLoad)
+{
+    Settings.cpuSharingEnabled = 0;
+    PostMessageTo(probe, WM_USER, 0, 0);
+    PostMessageTo(Shell.mainWindow, WM_KEYDOWN, VK_F4, 0);
+    EXPECT_EQ(OpenByProbing(), 0);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(CurrentImage.deviceBitmap);
+    Pump();
+    EXPECT_FALSE(CurrentImage.deviceBitmap);
+}
+
+TEST_F(LoadTest, GrayedCommandChosenBeforeTheLoadDoesNotRunInsideIt)
+{
+    // Exit was chosen from the menu just before the load grayed it.
+    PostMessageTo(Shell.mainWindow, WM_COMMAND, kCmdExit, 0);
+    EXPECT_EQ(OpenByProbing(), 0);
+    EXPECT_TRUE(WindowExists(Shell.mainWindow));
+    EXPECT_TRUE(CurrentImage.deviceBitmap);
+}
+
+TEST_F(LoadTest, ClosingTheWindowDuringALoadEndsItSafely)
+{
+    PostMessageTo(Shell.mainWindow, WM_CLOSE, 0, 0);
+    EXPECT_EQ(OpenByProbing(), kOk);
+    EXPECT_FALSE(WindowExists(Shell.mainWindow));
+    EXPECT_TRUE(Headless.boxes.empty());
+    EXPECT_FALSE(CurrentImage.deviceBitmap);
+    Message message;
+    EXPECT_FALSE(GetNextMessage(message));
+}
+
+TEST_F(LoadTest, AnythingTheUserDoesDuringALoadLeavesTheProgramSound)
+{
+    const uint16_t keys[] = {VK_F2, VK_F3, VK_F5, VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_PRIOR, VK_NEXT,
+                             VK_TAB, VK_PAUSE, VK_DELETE, VK_F1, VK_SPACE, VK_ESCAPE, VK_F4};
+    // Exit is left out: once the load has ended, the rest of the queue would run it.
+    const uint16_t commands[] = {200, 201, 109, 106, 107, 112, 110, 104, 105, 103, 999};
+    int32_t n = 0;
+    for (uint16_t key : keys) {
+        PostMessageTo(Shell.mainWindow, WM_KEYDOWN, key, 0);
+        // Alt+F4 would close the window, which has its own test.
+        if (key != VK_F4) PostMessageTo(Shell.mainWindow, WM_SYSKEYDOWN, key, 0);
+        for (uint16_t flags : {uint16_t{0}, uint16_t{MK_SHIFT}, uint16_t{MK_CONTROL}}) {
+            int32_t x = (n * 37) % 420 - 10, y = (n * 53) % 320 - 10;
+            NoteMouse(Shell.mainWindow, WM_LBUTTONDOWN, flags, x, y);
+            NoteMouse(Shell.mainWindow, WM_RBUTTONDOWN, flags, x, y);
+            NoteMouse(Shell.mainWindow, WM_LBUTTONDBLCLK, flags, x, y);
+            NoteMouse(Shell.mainWindow, WM_MOUSEMOVE, flags, x, y);
+            ++n;
+        }
+        PostMessageTo(Shell.mainWindow, WM_COMMAND, commands[n % std::size(commands)], 0);
+        PostMessageTo(Shell.mainWindow, WM_VSCROLL, SB_THUMBPOSITION, static_cast<int32_t>(n * 7));
+        PostMessageTo(Shell.mainWindow, WM_TIMER, SLIDE_TIMER_ID, 0);
+        PostMessageTo(Shell.mainWindow, WM_SIZE, SIZE_RESTORED, PackPoint(300 + n, 200 + n));
+        DropFiles(Shell.mainWindow, {"/nonexistent.gif"});
+    }
+    EXPECT_EQ(OpenByProbing(), kOk);
+    Pump();
+    EXPECT_TRUE(Headless.boxes.empty());
+    // Still a working window: a fresh load shows the picture.
+    if (View.fullScreen) PressKey(VK_F2);
+    ASSERT_EQ(SetCurrentPath(MakeTestGif("again.gif", 20, 10)), 0);
+    EXPECT_EQ(OpenByProbing(), 0);
+    Pump();
+    EXPECT_EQ(SeenAt(View.originX + 5, View.originY + 5), TestGifColour(5, 5));
+}
+
+} // namespace

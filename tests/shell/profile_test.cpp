@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/profile.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// Each test keeps its profiles in its own scratch folder.
+class ProfileTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::path folder = ScratchPath("config");
+        std::filesystem::create_directories(folder);
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        std::filesystem::create_directories(ProfileDirectory());
+    }
+    void WriteProfile(const std::string& text)
+    {
+        WriteFileBytes(ProfileDirectory() + "/t.ini", std::vector<uint8_t>(text.begin(), text.end()));
+    }
+    std::string ReadProfile()
+    {
+        std::vector<uint8_t> bytes = ReadFileBytes(ProfileDirectory() + "/t.ini");
+        return std::string(bytes.begin(), bytes.end());
+    }
+};
+
+TEST_F(ProfileTest, LivesUnderTheConfigHome)
+{
+    EXPECT_EQ(ProfileDirectory(), std::string(std::getenv("XDG_CONFIG_HOME")) + "/velmorin");
+}
+
+TEST_F(ProfileTest, SectionsAndKeysMatchWithoutRegardToCase)
+{
+    WriteProfile("[Other]\nDelay Time=5\n[VelMorin]\r\n  delay TIME = 42 \r\nFlag=yes\n");
+    EXPECT_EQ(ReadProfileString("t.ini", "velmorin", "Delay Time", "x", 40), "42");
+    EXPECT_EQ(ReadProfileString("t.ini", "VELMORIN", "FLAG", "NO", 40), "yes");
+    EXPECT_EQ(ReadProfileString("t.ini", "velmorin", "Missing", "NO", 40), "NO");
+    EXPECT_EQ(ReadProfileString("t.ini", "nosuch", "Flag", "NO", 40), "NO");
+    EXPECT_EQ(ReadProfileString("absent.ini", "velmorin", "Flag", "YES", 40), "YES");
+}
+
+TEST_F(ProfileTest, ValuesAreCutToTheBuffer)
+{
+    WriteProfile("[s]\nk=" + std::string(100, 'a') + "\n");
+    EXPECT_EQ(ReadProfileString("t.ini", "s", "k", "", 40), std::string(39, 'a'));
+}
+
+TEST_F(ProfileTest, IntegersAreTheLeadingDigitsWithTheirSign)
+{
+    struct Case {
+        const char* value;
+        int16_t want;
+    };
+    const Case cases[] = {
+        {"12", 12}, {"-5", -5}, {"+7", 7}, {"42abc", 42}, {"abc", 0}, {"", 0}, {"- 3", 0},
+        {"70000", 4464},   // only the low 16 bits survive, as in the old read
+        {"99999999999999999999", static_cast<int16_t>(0xFFFF)},
+    };
+    for (const Case& c : cases) {
+        WriteProfile(std::string("[s]\nk=") + c.value + "\n");
+        EXPECT_EQ(ReadProfileInt("t.ini", "s", "k", 77), c.want) << "value \"" << c.value << "\"";
+    }
+    EXPECT_EQ(ReadProfileInt("t.ini", "s", "absent", 77), 77);
+}
+
+TEST_F(ProfileTest, DamagedFilesGiveTheDefaults)
+{
+    std::string garbage = "\x01\x02[[[\n=\n==x\n[s\nk\n\xff\xfe" + std::string("\0\0", 2) + "\n;k=1\n";
+    WriteProfile(garbage);
+    EXPECT_EQ(ReadProfileString("t.ini", "s", "k", "dflt", 40), "dflt");
+    EXPECT_EQ(ReadProfileInt("t.ini", "s", "k", 9), 9);
+    // A folder where the file should be: nothing to read, nothing written.
+    std::filesystem::remove(ProfileDirectory() + "/t.ini");
+    std::filesystem::create_directory(ProfileDirectory() + "/t.ini");
+    EXPECT_EQ(ReadProfileString("t.ini", "s", "k", "dflt", 40), "dflt");
+    EXPECT_FALSE(WriteProfileString("t.ini", "s", "k", "v"));
+}
+
+TEST_F(ProfileTest, WritingReplacesAddsAndDeletesKeysAndKeepsTheRest)
+{
+    WriteProfile("; mine\n[A]\nx=1\n[Sec]\nKey=old\ngarbage line\nother=2\n\n[B]\ny=3\n");
+    ASSERT_TRUE(WriteProfileString("t.ini", "sec", "KEY", "new"));
+    ASSERT_TRUE(WriteProfileString("t.ini", "SEC", "Added", "4"));
+    ASSERT_TRUE(WriteProfileString("t.ini", "Fresh", "z", "5"));
+    ASSERT_TRUE(DeleteProfileKey("t.ini", "sec", "OTHER"));
+    EXPECT_EQ(ReadProfile(), "; mine\n[A]\nx=1\n[Sec]\nKEY=new\ngarbage line\nAdded=4\n\n[B]\ny=3\n[Fresh]\nz=5\n");
+    EXPECT_TRUE(DeleteProfileKey("t.ini", "sec", "absent"));
+}
+
+TEST_F(ProfileTest, TheFirstWriteMakesTheFolderAndLeavesNoTemporary)
+{
+    std::filesystem::remove_all(ProfileDirectory());
+    ASSERT_TRUE(WriteProfileString("t.ini", "velmorin", "Save Settings", "NO"));
+    EXPECT_EQ(ReadProfile(), "[velmorin]\nSave Settings=NO\n");
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(ProfileDirectory())) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u);
+}
+
+} // namespace

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/state.h"
+#include "platform/profile.h"
+#include "shell/settings_store.h"
+#include "shell/shell.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+constexpr Rect kDefaultPlace{100, 50, 500, 350};
+
+int32_t PlainWindow(WindowId window, uint16_t message, uint16_t wParam, int32_t lParam)
+{
+    return DefaultWindowProc(window, message, wParam, lParam);
+}
+
+// A main window at its default place on a 1024 x 768 screen, and a fresh
+// profile folder for each test.
+class SettingsStoreTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::path folder = ScratchPath("config");
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        ResetWindowSystem();
+        SetScreenSize(1024, 768);
+        RegisterWindowClass({"SettingsTestMain", 0, PlainWindow, kCursorShapeArrow, false, nullptr});
+        Shell = ShellRecord{};
+        Shell.mainWindow = CreateWindowOf("SettingsTestMain", "t", WS_OVERLAPPEDWINDOW, kDefaultPlace.left,
+                                          kDefaultPlace.top, kDefaultPlace.right - kDefaultPlace.left,
+                                          kDefaultPlace.bottom - kDefaultPlace.top, kNoWindow, 0);
+        Shell.firstInstance = 1;
+        Settings = SettingsRecord{};
+        SavedSettings = SettingsRecord{};
+    }
+    void TearDown() override { ResetWindowSystem(); }
+
+    std::string ProfilePath() { return ProfileDirectory() + "/" + SettingsFileName(); }
+    void WriteProfile(const std::string& keys)
+    {
+        std::filesystem::create_directories(ProfileDirectory());
+        std::string text = "[" + SettingsSectionName() + "]\n" + keys;
+        WriteFileBytes(ProfilePath(), std::vector<uint8_t>(text.begin(), text.end()));
+    }
+    std::string ReadProfile()
+    {
+        if (!std::filesystem::exists(ProfilePath())) return "(none)";
+        std::vector<uint8_t> bytes = ReadFileBytes(ProfilePath());
+        return std::string(bytes.begin(), bytes.end());
+    }
+    static void ExpectRect(const int16_t* got, const Rect& want)
+    {
+        EXPECT_EQ(got[0], want.left);
+        EXPECT_EQ(got[1], want.top);
+        EXPECT_EQ(got[2], want.right);
+        EXPECT_EQ(got[3], want.bottom);
+    }
+};
+
+TEST_F(SettingsStoreTest, TheFileIsNamedAfterTheExecutable)
+{
+    EXPECT_EQ(SettingsFileName(), "shell_tests.ini");
+    EXPECT_EQ(SettingsSectionName(), "shell_tests");
+}
+
+TEST_F(SettingsStoreTest, WithoutAFileEverySettingHasItsDefault)
+{
+    ProfileSettings(1);
+    EXPECT_EQ(Settings.saveSettings, 0);
+    EXPECT_EQ(Settings.sizeAndLocation, 1);
+    ExpectRect(Settings.windowRect, kDefaultPlace);
+    EXPECT_EQ(Settings.invertCroppedArea, 1);
+    EXPECT_EQ(Settings.backgroundCroppedArea, 0);
+    EXPECT_EQ(Settings.debugEnabled, 0);
+    EXPECT_EQ(Settings.cpuSharingEnabled, 1);
+    EXPECT_EQ(Settings.frameImage, 1);
+    EXPECT_EQ(Settings.centerHorizontally, 1);
+    EXPECT_EQ(Settings.centerVertically, 1);
+    EXPECT_EQ(Settings.statusBarVisible, 1);
+    EXPECT_EQ(Settings.continuousLooping, 1);
+    EXPECT_EQ(Settings.delayTime, 10);
+    EXPECT_EQ(std::memcmp(&Settings, &SavedSettings, sizeof Settings), 0);
+
+    ProfileSettings(0);
+    EXPECT_EQ(ReadProfile(), "(none)") << "nothing changed, nothing written";
+    Settings.windowRect[0] = 120;   // the user moved the window
+    ProfileSettings(0);
+    EXPECT_EQ(ReadProfile(), "[shell_tests]\nSave Settings=NO\n");
+}
+
+TEST_F(SettingsStoreTest, AFlagLeavesItsDefaultOnlyForAPlainYesOrNo)
+{
+    WriteProfile("Debug Enabled=yEs\nInvert Cropped Area=maybe\nBackground Cropped Area=maybe\n"
+                 "Frame Image=no\nStatus Bar Visible=NO\nSave Settings=\ngarbage\n\x01\xff\n");
+    ProfileSettings(1);
+    EXPECT_EQ(Settings.debugEnabled, 1);
+    EXPECT_EQ(Settings.invertCroppedArea, 1);
+    EXPECT_EQ(Settings.backgroundCroppedArea, 0);
+    EXPECT_EQ(Settings.frameImage, 0);
+    EXPECT_EQ(Settings.statusBarVisible, 0);
+    EXPECT_EQ(Settings.saveSettings, 0);
+    EXPECT_EQ(Settings.cpuSharingEnabled, 1);
+}
+
+TEST_F(SettingsStoreTest, TheSavedPlaceIsKeptOnlyWhereItFitsTheScreen)
+{
+    struct Case {
+        const char* keys;
+        Rect want;
+    };
+    const Case cases[] = {
+        {"Left=10\nTop=20\nRight=610\nBottom=420\n", {10, 20, 610, 420}},
+        {"Left=1024\nTop=20\nRight=610\nBottom=420\n", {100, 20, 610, 420}},   // left off the screen
+        {"Left=10\nTop=20\nRight=2000\nBottom=768\n", {10, 20, 500, 350}},     // right and bottom
+        {"Left=300\nTop=20\nRight=200\nBottom=420\n", kDefaultPlace},          // inverted: all default
+        {"Left=10\nTop=420\nRight=610\nBottom=420\n", kDefaultPlace},          // empty
+        {"Size and Location=NO\nLeft=10\nTop=20\nRight=610\nBottom=420\n", kDefaultPlace},
+        {"Left=-20\nTop=abc\n", {-20, 0, 500, 350}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        MoveWindowTo(Shell.mainWindow, kDefaultPlace.left, kDefaultPlace.top, 400, 300, false);
+        WriteProfile(c.keys);
+        ProfileSettings(1);
+        ExpectRect(Settings.windowRect, c.want);
+        Rect placed = WindowRect(Shell.mainWindow);
+        EXPECT_EQ(placed.left, c.want.left);
+        EXPECT_EQ(placed.right, c.want.right);
+        EXPECT_EQ(placed.bottom, c.want.bottom);
+    }
+}
+
+TEST_F(SettingsStoreTest, ADelayOutsideZeroTo99BecomesTen)
+{
+    const std::pair<const char*, uint16_t> cases[] = {{"100", 10}, {"0", 0}, {"99", 99}, {"-1", 10}, {"abc", 0}};
+    for (auto [value, want] : cases) {
+        WriteProfile(std::string("Delay Time=") + value + "\n");
+        ProfileSettings(1);
+        EXPECT_EQ(Settings.delayTime, want) << value;
+    }
+}
+
+TEST_F(SettingsStoreTest, SavingWritesEveryKeyInOrder)
+{
+    WriteProfile("save settings=yes\n");
+    ProfileSettings(1);
+    ProfileSettings(0);
+    EXPECT_EQ(ReadProfile(), "[shell_tests]\nsave settings=yes\n") << "nothing changed, nothing written";
+    Settings.delayTime = 5;
+    Settings.debugEnabled = 1;
+    ProfileSettings(0);
+    EXPECT_EQ(ReadProfile(), "[shell_tests]\nSave Settings=YES\nSize and Location=YES\nLeft=100\nTop=50\n"
+                             "Right=500\nBottom=350\nInvert Cropped Area=YES\nBackground Cropped Area=NO\n"
+                             "Debug Enabled=YES\nCPU Sharing Enabled=YES\nFrame Image=YES\n"
+                             "Horizontally Center Image=YES\nVertically Center Image=YES\n"
+                             "Status Bar Visible=YES\nContinuous Looping=YES\nDelay Time=5\n");
+}
+
+TEST_F(SettingsStoreTest, WithoutSizeAndLocationTheCoordinatesAreRemoved)
+{
+    WriteProfile("Save Settings=YES\nSize and Location=NO\nLeft=10\nTop=20\nRight=610\nBottom=420\n");
+    ProfileSettings(1);
+    ExpectRect(Settings.windowRect, kDefaultPlace);
+    Settings.windowRect[0] = 130;
+    ProfileSettings(0);
+    std::string written = ReadProfile();
+    EXPECT_EQ(written.find("Left"), std::string::npos) << written;
+    EXPECT_EQ(written.find("Bottom"), std::string::npos) << written;
+    EXPECT_NE(written.find("Size and Location=NO\nInvert Cropped Area=YES"), std::string::npos) << written;
+}
+
+TEST_F(SettingsStoreTest, OnlyTheFirstCopyWrites)
+{
+    Shell.firstInstance = 0;
+    WriteProfile("Save Settings=YES\n");
+    ProfileSettings(1);
+    Settings.delayTime = 3;
+    ProfileSettings(0);
+    EXPECT_EQ(ReadProfile(), "[shell_tests]\nSave Settings=YES\n");
+}
+
+TEST_F(SettingsStoreTest, AnUnreadableFileGivesTheDefaultsAndIsNotFatal)
+{
+    std::filesystem::create_directories(ProfilePath());   // a folder in the file's place
+    ProfileSettings(1);
+    EXPECT_EQ(Settings.delayTime, 10);
+    EXPECT_EQ(Settings.statusBarVisible, 1);
+    Settings.saveSettings = 1;
+    ProfileSettings(0);
+    EXPECT_TRUE(std::filesystem::is_directory(ProfilePath()));
+}
+
+} // namespace
