@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "core/display.h"
+#include "core/path_parts.h"
 #include "core/state.h"
 #include "resources/strings.h"
 
@@ -16,23 +17,6 @@ uint16_t lastSaveType = kFormatGif;
 namespace {
 
 constexpr size_t kMaxPathLength = 127;
-
-// Offset of the extension's dot in path, or the path's length when it has none.
-size_t ExtensionOffset(const std::string& path)
-{
-    size_t dirEnd = path.find_last_of("\\/");
-    size_t nameStart = dirEnd == std::string::npos ? 0 : dirEnd + 1;
-    if (nameStart == 0 && path.size() >= 2 && path[1] == ':') nameStart = 2;
-    size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot < nameStart) return path.size();
-    return dot;
-}
-
-std::string TitleOf(const std::string& path)
-{
-    size_t dirEnd = path.find_last_of("\\/");
-    return dirEnd == std::string::npos ? path : path.substr(dirEnd + 1);
-}
 
 void AppendMessage(const char* text)
 {
@@ -59,16 +43,16 @@ uint16_t SetCurrentPath(const std::string& path)
 {
     if (path.size() > kMaxPathLength) return kPathTooLong;
     CurrentImage.path = path;
-    CurrentImage.fileTitle = TitleOf(path);
+    PathParts parts = SplitPath(path);
+    CurrentImage.fileTitle = parts.name + parts.extension;
     InvalidateStatusField(2);
     return kOk;
 }
 
 uint16_t LoadByExtension()
 {
-    const std::string& path = CurrentImage.path;
-    const char* extension = path.c_str() + ExtensionOffset(path);
-    if (*extension == '.') ++extension;
+    std::string dotted = SplitPath(CurrentImage.path).extension;
+    const char* extension = dotted.empty() ? "" : dotted.c_str() + 1;
     uint16_t code;
     uint16_t format;
     if (strcasecmp(extension, "WAV") == 0) {

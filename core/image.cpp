@@ -303,6 +303,19 @@ uint16_t BuildBitmapInfo(int32_t width, int32_t height, uint16_t bitCount, uint3
     return kOk;
 }
 
+uint16_t RunRasterLoad(uint16_t (*readFile)())
+{
+    ClearImage();
+    if (!FileOpenRead(InputFile, CurrentImage.path)) return kOpenFailed;
+    uint16_t code = readFile();
+    FileClose(InputFile);
+    if (code != kOk) {
+        ClearImage();
+        if (code == kCancelled) return kOk;
+    }
+    return code;
+}
+
 void InvalidatePictureRow(int32_t row)
 {
     const ImageRecord& image = CurrentImage;

@@ -120,6 +120,11 @@ uint16_t BuildBitmapInfo(int32_t width, int32_t height, uint16_t bitCount, uint3
 // The pixel block for the current infoHeader, filled with the background (code 8).
 uint16_t AllocateBits();
 
+// A raster load from CurrentImage.path: empties the picture, opens InputFile
+// (code 13), runs readFile, closes the file, and leaves the picture empty on
+// failure. A load the user cancelled is no error.
+uint16_t RunRasterLoad(uint16_t (*readFile)());
+
 // Repaint one finished picture row (counted from the top) where the window shows it.
 void InvalidatePictureRow(int32_t row);
 

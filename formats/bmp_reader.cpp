@@ -329,14 +329,6 @@ uint16_t ReadPicture()
 
 uint16_t ReadBmp()
 {
-    ClearImage();
     BmpHeader = BmpFileHeader{};
-    if (!FileOpenRead(InputFile, CurrentImage.path)) return kOpenFailed;
-    uint16_t code = ReadPicture();
-    FileClose(InputFile);
-    if (code != kOk) {
-        ClearImage();
-        if (code == kCancelled) return kOk;
-    }
-    return code;
+    return RunRasterLoad(ReadPicture);
 }

@@ -186,14 +186,6 @@ uint16_t ReadBlocks()
 
 uint16_t ReadGif()
 {
-    ClearImage();
     GifBlock = GifBlockRecord{};
-    if (!FileOpenRead(InputFile, CurrentImage.path)) return kOpenFailed;
-    uint16_t code = ReadBlocks();
-    FileClose(InputFile);
-    if (code != kOk) {
-        ClearImage();
-        if (code == kCancelled) return kOk;
-    }
-    return code;
+    return RunRasterLoad(ReadBlocks);
 }

@@ -249,14 +249,6 @@ uint16_t ReadHeaderAndPixels()
 
 uint16_t ReadPcx()
 {
-    ClearImage();
     PcxHeader = PcxHeaderRecord{};
-    if (!FileOpenRead(InputFile, CurrentImage.path)) return kOpenFailed;
-    uint16_t code = ReadHeaderAndPixels();
-    FileClose(InputFile);
-    if (code != kOk) {
-        ClearImage();
-        if (code == kCancelled) return kOk;
-    }
-    return code;
+    return RunRasterLoad(ReadHeaderAndPixels);
 }

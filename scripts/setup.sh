@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
   libgif-dev giflib-tools imagemagick netpbm ghostscript python3 python3-pil
-  xvfb xauth x11-apps xdotool
+  xvfb xauth x11-apps xdotool fonts-dejavu-core
 )
 
 missing=()
@@ -24,4 +24,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 apt_get() { apt-get -o DPkg::Lock::Timeout=600 "$@"; }
 apt_get update
-apt_get install -y --no-install-recommends "${missing[@]}"
+apt_get install -y "${missing[@]}"

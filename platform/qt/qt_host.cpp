@@ -388,16 +388,16 @@ void BeepOnce(uint16_t)
     QApplication::beep();
 }
 
-QFont FontOf(const FontSpec& spec)
+QFont FontOf(const FontSpec& look)
 {
-    QFont font(spec.face.empty() || spec.face == "Helv" ? QStringLiteral("DejaVu Sans") : QString::fromStdString(spec.face));
-    font.setPixelSize(spec.height == 0 ? 13 : (spec.height < 0 ? -spec.height : spec.height));
-    font.setWeight(spec.weight >= 700 ? QFont::Bold : QFont::Normal);
+    QFont font(look.face.empty() || look.face == "Helv" ? QStringLiteral("DejaVu Sans") : QString::fromStdString(look.face));
+    font.setPixelSize(look.height == 0 ? 13 : (look.height < 0 ? -look.height : look.height));
+    font.setWeight(look.weight >= 700 ? QFont::Bold : QFont::Normal);
     font.setStyleStrategy(QFont::NoAntialias);
     return font;
 }
 
-void DrawText(Surface& surface, const std::vector<Rect>& clip, int32_t x, int32_t y, const FontSpec& spec,
+void DrawText(Surface& surface, const std::vector<Rect>& clip, int32_t x, int32_t y, const FontSpec& look,
               Colour colour, const std::string& text)
 {
     if (surface.width <= 0 || surface.height <= 0) return;
@@ -406,21 +406,21 @@ void DrawText(Surface& surface, const std::vector<Rect>& clip, int32_t x, int32_
     QRegion region;
     for (const Rect& r : clip) region += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
     painter.setClipRegion(region);
-    QFont font = FontOf(spec);
+    QFont font = FontOf(look);
     painter.setFont(font);
     painter.setPen(QColor(ColourRed(colour), ColourGreen(colour), ColourBlue(colour)));
     painter.drawText(x, y + QFontMetrics(font).ascent(), QString::fromStdString(text));
 }
 
-TextMetrics MetricsOf(const FontSpec& spec)
+TextMetrics MetricsOf(const FontSpec& look)
 {
-    QFontMetrics m(FontOf(spec));
+    QFontMetrics m(FontOf(look));
     return TextMetrics{m.height(), m.ascent(), m.averageCharWidth(), m.maxWidth()};
 }
 
-int32_t WidthOf(const FontSpec& spec, const std::string& text)
+int32_t WidthOf(const FontSpec& look, const std::string& text)
 {
-    return QFontMetrics(FontOf(spec)).horizontalAdvance(QString::fromStdString(text));
+    return QFontMetrics(FontOf(look)).horizontalAdvance(QString::fromStdString(text));
 }
 
 const HostOps kQtHost = {
