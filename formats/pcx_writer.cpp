@@ -65,7 +65,9 @@ bool FillHeader(uint8_t* header, const PcxLayout& layout)
     uint32_t height = static_cast<uint32_t>(image.infoHeader.height);
     if (width - 1 > 0xFFFF || height - 1 > 0xFFFF || layout.bytesPerLine > 0xFFFF) return false;
     header[0] = kPcxManufacturer;
-    header[1] = image.subFormat == kSubPcx30 ? 5 : 2;
+    // The palette at the end of an 8-bit file belongs to version 5: other
+    // readers ignore it in an older version and show the wrong colours.
+    header[1] = image.subFormat == kSubPcx30 || layout.bitsPerPixel == 8 ? 5 : 2;
     header[2] = 1;
     header[3] = layout.bitsPerPixel;
     PutWord(header + 8, width - 1);

@@ -1,7 +1,7 @@
-// Readers and writers whose formats are not built yet: the readers claim no
-// file, so probing moves on; the writers refuse.
+// Group lists and sound are not built yet: the wave player claims no file and
+// the group-list reader none either, so probing ends with "not my format";
+// saving a drop list is refused.
 #include "core/drivers.h"
-#include "formats/debug_report.h"
 #include "resources/strings.h"
 
 uint16_t PlayWaveFile() { return kBadSoundFile; }

@@ -155,10 +155,8 @@ TEST_P(PcxToTool, DecodesTheSameInNetpbmAndImageMagick)
 
     if (HaveTool("pcxtoppm")) ExpectSamePixels("pcxtoppm '" + path + "'", "netpbm");
     // ImageMagick shows every 1-bit file in black and white whatever its
-    // header palette says (files from netpbm and Ghostscript too), and takes
-    // the palette at the end of an 8-bit file only from version 5; a picture
-    // that was not read from a version-5 file is written as version 2.
-    bool magickReads = c.bitCount == 4 || (c.bitCount == 8 && c.subFormat == kSubPcx30);
+    // header palette says (files from netpbm and Ghostscript too).
+    bool magickReads = c.bitCount != 1;
     if (HaveTool("convert") && magickReads) ExpectSamePixels("convert '" + path + "' -depth 8 ppm:-", "ImageMagick");
 }
 

@@ -114,8 +114,9 @@ TEST(PcxWriter, PutsUpToSixteenColoursInTheHeader)
     EXPECT_EQ(file[66], 2);
 }
 
-// Only a picture read from a version-5 file is written as version 5.
-TEST(PcxWriter, VersionFollowsHowThePictureWasRead)
+// A picture read from a version-5 file is written as version 5, and so is
+// every 8-bit picture, whose palette at the end only version 5 carries.
+TEST(PcxWriter, VersionFollowsHowThePictureWasReadAndItsDepth)
 {
     const std::pair<uint16_t, uint8_t> cases[] = {
         {kSubPcx30, 5}, {kSubPcx28, 2}, {kSubGif89a, 2}, {kSubBitmap, 2}, {kSubBitmapRle, 2},
@@ -123,6 +124,8 @@ TEST(PcxWriter, VersionFollowsHowThePictureWasRead)
     for (auto [subFormat, version] : cases) {
         MakePicture(2, 2, 1, Colours(2), {0, 1, 1, 0}, subFormat);
         EXPECT_EQ(Saved()[1], version) << subFormat;
+        MakePicture(2, 2, 8, Colours(256), {0, 1, 1, 0}, subFormat);
+        EXPECT_EQ(Saved()[1], 5) << subFormat;
     }
 }
 
@@ -264,7 +267,8 @@ TEST(PcxWriter, SavedPicturesReadBackTheSame)
         EXPECT_EQ(CurrentImage.infoHeader.height, c.height);
         EXPECT_EQ(CurrentImage.infoHeader.bitCount, c.bitCount);
         EXPECT_EQ(CurrentImage.infoHeader.clrUsed, 1u << c.bitCount);
-        EXPECT_EQ(CurrentImage.subFormat, c.subFormat == kSubPcx30 ? kSubPcx30 : kSubPcx28);
+        bool version5 = c.subFormat == kSubPcx30 || c.bitCount == 8;
+        EXPECT_EQ(CurrentImage.subFormat, version5 ? kSubPcx30 : kSubPcx28);
         EXPECT_EQ(PictureIndices(), pixels);
         std::vector<Rgb> reread = PictureColours();
         ASSERT_EQ(reread.size(), colours.size());
