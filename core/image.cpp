@@ -110,16 +110,24 @@ void SelectDisplayPalette(uint16_t mode)
     if (DisplayPalette().exists) Display.realizeDisplayPalette();
 }
 
-void FillWithBackground()
+namespace {
+
+// The byte that paints every pixel it holds in the background colour.
+uint8_t BackgroundByte()
 {
     const ImageRecord& image = CurrentImage;
-    uint8_t fill;
     switch (image.infoHeader.bitCount) {
-    case 1: fill = image.backgroundIndex >= 1 ? 0xFF : 0x00; break;
-    case 4: fill = static_cast<uint8_t>((image.backgroundIndex & 0x0F) * 17); break;
-    default: fill = image.backgroundIndex; break;
+    case 1: return image.backgroundIndex >= 1 ? 0xFF : 0x00;
+    case 4: return static_cast<uint8_t>((image.backgroundIndex & 0x0F) * 17);
+    default: return image.backgroundIndex;
     }
-    std::fill(CurrentImage.bits.begin(), CurrentImage.bits.end(), fill);
+}
+
+} // namespace
+
+void FillWithBackground()
+{
+    std::fill(CurrentImage.bits.begin(), CurrentImage.bits.end(), BackgroundByte());
 }
 
 uint32_t RowBytes(const BitmapInfoHeader& header)
@@ -261,12 +269,12 @@ uint16_t AllocateBits()
     FreeBits();
     uint64_t size = (uint64_t{image.rowBytes} + image.rowPad) * static_cast<uint32_t>(image.infoHeader.height);
     if (size > PictureByteLimit) return kBitmapMemory;
+    // Allocated and filled with the background in one pass.
     try {
-        image.bits.resize(size);
+        image.bits.assign(size, BackgroundByte());
     } catch (const std::bad_alloc&) {
         return kBitmapMemory;
     }
-    FillWithBackground();
     return kOk;
 }
 
