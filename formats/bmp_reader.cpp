@@ -178,9 +178,14 @@ void PutNibble(unsigned pixel)
 void PutRun8(unsigned count, uint8_t value)
 {
     size_t take = std::min<size_t>(count, s.size - s.pos);
-    if (take == 0) return;
-    std::memset(s.bits + s.pos, value, take);
+    uint8_t* out = s.bits + s.pos;
     s.pos += take;
+    // Short runs are most of a noisy picture's codes: no call for them.
+    if (take <= 8) {
+        for (size_t i = 0; i < take; ++i) out[i] = value;
+        return;
+    }
+    std::memset(out, value, take);
 }
 
 // Pixels alternate between the value's two halves, high half first.
