@@ -13,11 +13,6 @@
 
 namespace {
 
-uint32_t Packed(const Rgb& c)
-{
-    return uint32_t{c.red} << 16 | uint32_t{c.green} << 8 | c.blue;
-}
-
 // Loads path with our reader and with giflib and compares them pixel by pixel.
 void ExpectSameAsGiflib(const std::string& path)
 {
@@ -26,16 +21,7 @@ void ExpectSameAsGiflib(const std::string& path)
     ASSERT_EQ(LoadWith(ReadGif, path), 0) << path;
     ASSERT_EQ(CurrentImage.infoHeader.width, theirs.width);
     ASSERT_EQ(CurrentImage.infoHeader.height, theirs.height);
-    std::vector<Rgb> ours = PictureColours();
-    ASSERT_EQ(ours.size(), theirs.colours.size());
-    size_t wrong = 0, first = 0;
-    for (size_t i = 0; i < ours.size(); ++i) {
-        if (Packed(ours[i]) == Packed(theirs.colours[i])) continue;
-        if (wrong++ == 0) first = i;
-    }
-    EXPECT_EQ(wrong, 0u) << "first at x " << first % theirs.width << ", y " << first / theirs.width
-                         << ": ours " << std::hex << Packed(ours[first]) << ", giflib "
-                         << Packed(theirs.colours[first]);
+    EXPECT_EQ(ColourDifferences(PictureColours(), theirs.colours, size_t(theirs.width)), "") << path;
 }
 
 // A fixture made by a tool: the command runs in the case's scratch folder
