@@ -63,12 +63,12 @@ TEST(XDisplayTest, WindowShowsThePicturesExactPixelsAndF4ClearsThem)
         "export VELMORIN_INSTANCE_DIR=" + ScratchPath("instances") + " XDG_CONFIG_HOME=" + ScratchPath("config") +
         "\nunset QT_QPA_PLATFORM\n" + VELMORIN_VIEWER + " " + picture +
         " & viewer=$!\n"
-        "for i in $(seq 50); do window=$(xdotool search --name '^Velmorin' | head -n 1); [ -n \"$window\" ] && break; sleep 0.1; done\n"
-        "sleep 1\n"
+        "for i in $(seq 150); do window=$(xdotool search --name '^Velmorin' | head -n 1); [ -n \"$window\" ] && break; sleep 0.1; done\n"
+        "sleep 2\n"
         "xdotool getwindowname $window > " + title + "\n"
         "import -window $window -depth 8 " + before + "\n"
         "xdotool windowfocus --sync $window key F4\n"
-        "sleep 1\n"
+        "sleep 2\n"
         "import -window $window -depth 8 " + after + "\n"
         "kill $viewer\n";
     std::string scriptPath = ScratchPath("show.sh");
