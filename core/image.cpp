@@ -5,6 +5,7 @@
 
 #include "core/display.h"
 #include "core/state.h"
+#include "core/yield.h"
 #include "resources/strings.h"
 
 ImageRecord CurrentImage{};
@@ -219,6 +220,20 @@ uint16_t CurrentCursor()
     return currentCursor;
 }
 
+uint16_t BeginBusyCursor()
+{
+    uint16_t saved = currentCursor;
+    currentCursor = kCursorWait;
+    RefreshCursor();
+    return saved;
+}
+
+void EndBusyCursor(uint16_t saved)
+{
+    currentCursor = saved;
+    RefreshCursor();
+}
+
 void RefreshCursor()
 {
     Display.showCursor(static_cast<CursorKind>(currentCursor));
@@ -322,6 +337,16 @@ uint16_t RunRasterLoad(uint16_t (*readFile)())
         if (code == kCancelled) return kOk;
     }
     return code;
+}
+
+uint16_t ShowFinishedRow(uint32_t rowsDone, int32_t row)
+{
+    RefreshStatusField(rowsDone, 3);
+    YieldToMessages();
+    if (cancelLoad) return kCancelled;
+    InvalidatePictureRow(row);
+    Display.updateWindow();
+    return kOk;
 }
 
 void InvalidatePictureRow(int32_t row)

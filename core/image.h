@@ -109,6 +109,9 @@ void FinishLoad(uint16_t flag);
 void RefreshCursor();
 void SetCurrentCursor(uint16_t cursor);
 uint16_t CurrentCursor();
+// The hourglass while a file is read or written: returns the cursor to put back.
+uint16_t BeginBusyCursor();
+void EndBusyCursor(uint16_t saved);
 
 // Status bar: readers report rows done in field 3, which sets progressPercent.
 void RefreshStatusField(uint32_t value, uint16_t field);
@@ -124,6 +127,11 @@ uint16_t AllocateBits();
 // (code 13), runs readFile, closes the file, and leaves the picture empty on
 // failure. A load the user cancelled is no error.
 uint16_t RunRasterLoad(uint16_t (*readFile)());
+
+// After each finished row of a load: progress (rows done), one yield, then
+// the row (counted from the top) repainted. kCancelled when the user cleared
+// the picture during the yield: the reader must then stop at once.
+uint16_t ShowFinishedRow(uint32_t rowsDone, int32_t row);
 
 // Repaint one finished picture row (counted from the top) where the window shows it.
 void InvalidatePictureRow(int32_t row);

@@ -8,7 +8,6 @@
 #include "core/display.h"
 #include "core/drivers.h"
 #include "core/image.h"
-#include "core/yield.h"
 #include "formats/bmp.h"
 #include "formats/debug_report.h"
 #include "resources/strings.h"
@@ -137,11 +136,7 @@ DecodeState s;
 uint16_t RepaintRow(uint32_t row)
 {
     if (row <= s.repaintedRow || row >= s.height) return kOk;
-    RefreshStatusField(row, 3);
-    YieldToMessages();
-    if (cancelLoad) return kCancelled;
-    InvalidatePictureRow(static_cast<int32_t>(s.height - 1 - row));
-    Display.updateWindow();
+    if (uint16_t code = ShowFinishedRow(row, static_cast<int32_t>(s.height - 1 - row))) return code;
     s.repaintedRow = row;
     return kOk;
 }
@@ -314,13 +309,10 @@ uint16_t ReadPicture()
     if (uint16_t code = AllocateBits()) return code;
     image.deviceBitmap = true;
 
-    uint16_t savedCursor = CurrentCursor();
-    SetCurrentCursor(kCursorWait);
-    RefreshCursor();
+    uint16_t savedCursor = BeginBusyCursor();
     Display.layoutView();
     uint16_t code = Decode(compressed);
-    SetCurrentCursor(savedCursor);
-    RefreshCursor();
+    EndBusyCursor(savedCursor);
     if (code != kOk) return code;
 
     image.formatId = kFormatBmp;

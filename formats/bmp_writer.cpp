@@ -5,7 +5,6 @@
 #include <new>
 #include <vector>
 
-#include "core/display.h"
 #include "core/drivers.h"
 #include "core/image.h"
 #include "formats/bmp.h"
@@ -282,9 +281,7 @@ uint16_t EncodeRle(uint32_t fileSize)
 uint16_t WritePixels(const BitmapInfoHeader& h, uint32_t fileSize)
 {
     const ImageRecord& image = CurrentImage;
-    uint16_t savedCursor = CurrentCursor();
-    SetCurrentCursor(kCursorWait);
-    RefreshCursor();
+    uint16_t savedCursor = BeginBusyCursor();
     RefreshStatusField(0, 3);
     uint16_t code = kOk;
     if (h.compression == kBmpPlain) {
@@ -293,8 +290,7 @@ uint16_t WritePixels(const BitmapInfoHeader& h, uint32_t fileSize)
         code = EncodeRle(fileSize);
         std::vector<uint8_t>().swap(Line);   // the line buffer lives for one save
     }
-    SetCurrentCursor(savedCursor);
-    RefreshCursor();
+    EndBusyCursor(savedCursor);
     return code;
 }
 
@@ -335,11 +331,5 @@ uint16_t WriteBmp()
         return code;
     }
     // The last bytes go out here: a full disk may show only now.
-    if (!FileCommit(Output)) return kWriteBitmapData;
-    FileOpenRead(Output, image.path);
-    RecordOutputSize(Output, 1);
-    FileClose(Output);
-    image.progressPercent = 100;
-    InvalidateStatusField(3);
-    return kOk;
+    return FinishSave(Output) ? kOk : kWriteBitmapData;
 }

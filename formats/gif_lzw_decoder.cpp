@@ -6,9 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "core/display.h"
 #include "core/image.h"
-#include "core/yield.h"
 #include "formats/debug_report.h"
 #include "formats/gif.h"
 #include "resources/strings.h"
@@ -227,11 +225,7 @@ restart:
 
     for (;;) {
         if (d.row > d.repaintedRow) {
-            RefreshStatusField(d.row, 3);
-            YieldToMessages();
-            if (cancelLoad) return kCancelled;
-            InvalidatePictureRow(static_cast<int32_t>(d.repaintedRow));
-            Display.updateWindow();
+            if (uint16_t code = ShowFinishedRow(d.row, static_cast<int32_t>(d.repaintedRow))) return code;
             d.repaintedRow = d.row;
         }
         k = NextGifCode(in, width);

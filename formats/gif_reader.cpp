@@ -123,13 +123,10 @@ uint16_t ReadImage(bool hasGlobalTable)
     uint16_t bitCount = BitsForColorCount(colors);
     if (uint16_t code = BuildBitmapInfo(desc.width, desc.height, bitCount, colors)) return code;
 
-    uint16_t savedCursor = CurrentCursor();
-    SetCurrentCursor(kCursorWait);
-    RefreshCursor();
+    uint16_t savedCursor = BeginBusyCursor();
     Display.layoutView();
     uint16_t code = DecodeGifImage(desc.packed & 0x40);
-    SetCurrentCursor(savedCursor);
-    RefreshCursor();
+    EndBusyCursor(savedCursor);
     return code;
 }
 

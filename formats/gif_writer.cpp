@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/display.h"
 #include "core/drivers.h"
 #include "core/image.h"
 #include "formats/gif.h"
@@ -83,13 +82,10 @@ uint16_t WriteApplication()
 
 uint16_t WriteImageData(uint8_t rootSize, uint8_t pixelMask)
 {
-    uint16_t savedCursor = CurrentCursor();
-    SetCurrentCursor(kCursorWait);
-    RefreshCursor();
+    uint16_t savedCursor = BeginBusyCursor();
     RefreshStatusField(0, 3);
     uint16_t code = EncodeGifImage(output, rootSize, pixelMask);
-    SetCurrentCursor(savedCursor);
-    RefreshCursor();
+    EndBusyCursor(savedCursor);
     return code;
 }
 

@@ -10,7 +10,6 @@
 #include "core/display.h"
 #include "core/drivers.h"
 #include "core/image.h"
-#include "core/yield.h"
 #include "formats/debug_report.h"
 #include "formats/pcx.h"
 #include "resources/strings.h"
@@ -168,11 +167,7 @@ uint16_t DecodePixels()
     int32_t repainted = 0;
     for (int32_t r = 0; r < height; ++r) {
         if (r > repainted) {
-            RefreshStatusField(static_cast<uint32_t>(r), 3);
-            YieldToMessages();
-            if (cancelLoad) return kCancelled;
-            InvalidatePictureRow(r - 1);
-            Display.updateWindow();
+            if (uint16_t code = ShowFinishedRow(static_cast<uint32_t>(r), r - 1)) return code;
             repainted = r;
         }
         if (uint16_t code = DecodeLine(in, line.get(), lineLength)) return code;
@@ -229,9 +224,7 @@ uint16_t ReadHeaderAndPixels()
     image.backgroundIndex = 0;
     if (uint16_t code = BuildBitmapInfo(width, height, bitCount, colors)) return code;
 
-    uint16_t savedCursor = CurrentCursor();
-    SetCurrentCursor(kCursorWait);
-    RefreshCursor();
+    uint16_t savedCursor = BeginBusyCursor();
     Display.layoutView();
     uint16_t code = DecodePixels();
     if (code == kOk) {
@@ -240,8 +233,7 @@ uint16_t ReadHeaderAndPixels()
         image.bitsPerPixel = 0;
         FinishLoad(1);
     }
-    SetCurrentCursor(savedCursor);
-    RefreshCursor();
+    EndBusyCursor(savedCursor);
     return code;
 }
 

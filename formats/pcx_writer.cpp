@@ -7,7 +7,6 @@
 #include <memory>
 #include <new>
 
-#include "core/display.h"
 #include "core/drivers.h"
 #include "core/image.h"
 #include "formats/pcx.h"
@@ -188,13 +187,10 @@ uint16_t WriteWholeFile(File& out)
     if (!FillHeader(header, layout) || !FileWrite(out, header, sizeof header) || !Flush(out))
         return kWriteFileHeader;
 
-    uint16_t savedCursor = CurrentCursor();
-    SetCurrentCursor(kCursorWait);
-    RefreshCursor();
+    uint16_t savedCursor = BeginBusyCursor();
     RefreshStatusField(0, 3);
     uint16_t code = EncodeLines(out, layout);
-    SetCurrentCursor(savedCursor);
-    RefreshCursor();
+    EndBusyCursor(savedCursor);
     if (code != kOk) return code;
 
     uint16_t lastPart = kWriteBitmapData;
