@@ -8,6 +8,7 @@
 
 #include "core/display.h"
 #include "core/drivers.h"
+#include "core/path_parts.h"
 #include "core/image.h"
 #include "core/state.h"
 #include "resources/strings.h"
@@ -59,10 +60,8 @@ void PrintBox(const char* text, const char* caption, MessageIcon icon)
 
 bool HasExtension(const std::string& path, const char* extension)
 {
-    size_t dot = path.rfind('.');
-    size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-    return strcasecmp(path.c_str() + dot + 1, extension) == 0;
+    std::string dotted = SplitPath(path).extension;
+    return !dotted.empty() && strcasecmp(dotted.c_str() + 1, extension) == 0;
 }
 
 bool WritePpm(const std::string& path)
