@@ -192,14 +192,6 @@ void SetDialogItemFont(DialogId dialog, uint16_t item, FontId font)
     if (DialogItem* it = FindItem(dialog, item)) it->font = font;
 }
 
-int32_t DropDownHeight(DialogId dialog, uint16_t item)
-{
-    DialogItem* it = FindItem(dialog, item);
-    if (it == nullptr) return 0;
-    return it->kind == DialogItemKind::kList && it->dropDownHeight == 0 ? it->rect.bottom - it->rect.top
-                                                                        : it->dropDownHeight;
-}
-
 void SetDropDownHeight(DialogId dialog, uint16_t item, int32_t height)
 {
     if (DialogItem* it = FindItem(dialog, item)) it->dropDownHeight = height;
@@ -260,11 +252,6 @@ void SetListSelection(DialogId dialog, uint16_t item, int32_t index)
     if (it == nullptr) return;
     bool inList = index >= 0 && static_cast<size_t>(index) < it->listItems.size();
     it->selection = inList ? index : -1;
-}
-
-FileDialogState* ShownFileDialog()
-{
-    return shown;
 }
 
 void UserChoosesListItem(DialogId dialog, uint16_t item, int32_t index)

@@ -71,8 +71,6 @@ void MoveDialogTo(DialogId dialog, int32_t x, int32_t y);
 Rect DialogItemRect(DialogId dialog, uint16_t item);         // in the dialog's client area
 FontId DialogItemFont(DialogId dialog, uint16_t item);
 void SetDialogItemFont(DialogId dialog, uint16_t item, FontId font);
-// The height of a list's box when dropped down.
-int32_t DropDownHeight(DialogId dialog, uint16_t item);
 void SetDropDownHeight(DialogId dialog, uint16_t item, int32_t height);
 void AddDialogLabel(DialogId dialog, uint16_t item, const std::string& text, const Rect& rect);
 void AddDialogList(DialogId dialog, uint16_t item, const Rect& rect, int32_t dropDownHeight);
@@ -104,8 +102,6 @@ struct FileDialogState {
     Rect rect{};                     // outer, on the screen
     std::vector<DialogItem> items;
 };
-// The dialog being shown, or null.
-FileDialogState* ShownFileDialog();
 // The user picks an item of a list: it is selected and the hook hears of it.
 void UserChoosesListItem(DialogId dialog, uint16_t item, int32_t index);
 // The user presses Help: the owner gets the registered message "commdlg_help".

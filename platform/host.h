@@ -27,7 +27,6 @@ struct HostOps {
     void (*windowChanged)(WindowId window);
     // Part of a window's back buffer changed (client coordinates of that window).
     void (*present)(WindowId window, const Rect& area);
-    void (*raiseWindow)(WindowId window);
     void (*setCursor)(CursorShape shape);
     int32_t (*messageBox)(WindowId owner, const std::string& text, const std::string& caption, uint16_t flags);
     void (*beep)(uint16_t type);

@@ -361,12 +361,6 @@ bool WindowExists(WindowId window)
     return FindWindowRecord(window) != nullptr;
 }
 
-WindowId WindowParent(WindowId window)
-{
-    WindowRecord* r = FindWindowRecord(window);
-    return r ? r->parent : kNoWindow;
-}
-
 WindowId WindowChild(WindowId parent, uint16_t childId)
 {
     for (auto& [id, record] : System().windows)
@@ -380,12 +374,6 @@ std::vector<WindowId> ChildrenOf(WindowId parent)
     for (auto& [id, record] : System().windows)
         if (record.parent == parent) children.push_back(id);
     return children;
-}
-
-std::string WindowClassName(WindowId window)
-{
-    WindowRecord* r = FindWindowRecord(window);
-    return r ? ClassOf(*r).name : std::string();
 }
 
 WindowId FindWindowOfClass(const std::string& className)
@@ -502,11 +490,6 @@ std::string WindowCaption(WindowId window)
 {
     WindowRecord* r = FindWindowRecord(window);
     return r ? r->caption : std::string();
-}
-
-void BringWindowToTop(WindowId window)
-{
-    if (WindowExists(window)) Host.raiseWindow(window);
 }
 
 void SetWindowFullScreen(WindowId window, bool on)
@@ -632,11 +615,6 @@ void SetKeyboardFocus(WindowId window)
     SendMessageTo(window, WM_SETFOCUS, static_cast<uint16_t>(old), 0);
 }
 
-WindowId KeyboardFocus()
-{
-    return System().focus;
-}
-
 bool KeyIsDown(uint16_t key)
 {
     return key < 256 && System().keys[key];
@@ -651,11 +629,6 @@ void ShowCursorShape(CursorShape shape)
 {
     System().cursor = shape;
     Host.setCursor(shape);
-}
-
-CursorShape ShownCursorShape()
-{
-    return System().cursor;
 }
 
 void AcceptDroppedFiles(WindowId window, bool accept)

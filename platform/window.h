@@ -193,10 +193,8 @@ void DestroyWindowOf(WindowId window);
 int32_t DefaultWindowProc(WindowId window, uint16_t message, uint16_t wParam, int32_t lParam);
 
 bool WindowExists(WindowId window);
-WindowId WindowParent(WindowId window);
 WindowId WindowChild(WindowId parent, uint16_t childId);
 std::vector<WindowId> ChildrenOf(WindowId parent);
-std::string WindowClassName(WindowId window);
 // First top-level window of the class in this process, or 0.
 WindowId FindWindowOfClass(const std::string& className);
 
@@ -213,7 +211,6 @@ bool WindowMinimized(WindowId window);
 bool WindowMaximized(WindowId window);
 void SetWindowCaption(WindowId window, const std::string& text);
 std::string WindowCaption(WindowId window);
-void BringWindowToTop(WindowId window);
 // The toolkit's own full-screen mode: the client area covers the screen, the
 // caption, frame and menu bar are out of sight; leaving it puts the window
 // back where it was. Sends WM_SIZE like a move.
@@ -251,14 +248,12 @@ bool TimerArmed(WindowId window, uint16_t id);
 
 // Keyboard focus: WM_KILLFOCUS and WM_SETFOCUS are sent on a change.
 void SetKeyboardFocus(WindowId window);
-WindowId KeyboardFocus();
 // Key state as the toolkit last reported it (also the asynchronous state).
 bool KeyIsDown(uint16_t key);
 void SetKeyDown(uint16_t key, bool down);
 
 // The cursor over the client areas of this program.
 void ShowCursorShape(CursorShape shape);
-CursorShape ShownCursorShape();
 
 // Files dropped on the window: WM_DROPFILES carries a drop number in the word
 // parameter; the paths are read with DroppedFiles and freed with FinishDrop.

@@ -424,7 +424,7 @@ int32_t WidthOf(const FontSpec& look, const std::string& text)
 }
 
 const HostOps kQtHost = {
-    WaitForEvents, PollEvents, WindowCreated, WindowDestroyed, WindowChanged, Present, RaiseWindow,
+    WaitForEvents, PollEvents, WindowCreated, WindowDestroyed, WindowChanged, Present,
     SetCursor, MessageBoxShow, BeepOnce, DrawText, MetricsOf, WidthOf,
 };
 
