@@ -12,13 +12,15 @@
 #include "core/image.h"
 #include "core/state.h"
 #include "resources/strings.h"
+#include "resources/version.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: velmorin-convert IN OUT [--subformat NAME]\n"
     "       velmorin-convert --info IN\n"
-    "       velmorin-convert --help\n";
+    "       velmorin-convert --help\n"
+    "       velmorin-convert --version\n";
 
 const char kHelp[] =
     "Reads a picture (any file the viewer opens) and writes it out.\n"
@@ -160,6 +162,10 @@ int RunConverter(int argc, char** argv)
         std::fputs(kUsage, stdout);
         std::fputs("\n", stdout);
         std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("velmorin-convert %s\n", kVersionText);
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "--info") == 0) {

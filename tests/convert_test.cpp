@@ -5,6 +5,7 @@
 #include "core/display.h"
 #include "core/drivers.h"
 #include "core/state.h"
+#include "resources/version.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -95,6 +96,14 @@ TEST(Converter, HelpTellsTheUsage)
     EXPECT_NE(run.out.find("--info"), std::string::npos);
 }
 
+TEST(Converter, VersionPrintsTheVersionText)
+{
+    Outcome run = Convert("--version");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, std::string("velmorin-convert ") + kVersionText + "\n");
+    EXPECT_EQ(run.err, "");
+}
+
 TEST(Converter, AFileThatCannotBeReadGivesTheMessageAndExitCode1)
 {
     std::string missing = ScratchPath("missing.gif");
@@ -136,7 +145,7 @@ TEST(Converter, ABadCommandLineGivesTheUsageAndExitCode2)
 {
     const char* const cases[] = {
         "", "a.gif", "--info", "a.gif b.ppm c", "--bogus a.gif", "a.gif b.txt", "a.gif --info",
-        "--help x",
+        "--help x", "--version x",
     };
     for (const char* arguments : cases) {
         SCOPED_TRACE(arguments);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -251,6 +252,15 @@ TopWidget* TopOf(WindowId window)
     return it == State().tops.end() ? nullptr : it->second.get();
 }
 
+// Each size drawn for itself, so the window manager scales none of them.
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/velmorin-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 void WaitForEvents(int32_t timeoutMs)
 {
     QtState& q = State();
@@ -444,6 +454,8 @@ void StartQtHost()
     QtState& q = State();
     if (!q.app) {
         q.app = std::make_unique<QApplication>(q.argc, q.argv);
+        QApplication::setWindowIcon(ApplicationIcon());
+        QGuiApplication::setDesktopFileName(QStringLiteral("velmorin"));
         q.wake = std::make_unique<QTimer>();
         q.wake->setSingleShot(true);
         q.raisePoll = std::make_unique<QTimer>();
