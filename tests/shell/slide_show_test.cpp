@@ -9,6 +9,7 @@
 #include "core/state.h"
 #include "core/yield.h"
 #include "groups/slide_show.h"
+#include "platform/file_dialog.h"
 #include "platform/host.h"
 #include "platform/menu.h"
 #include "platform/message_box.h"
@@ -373,6 +374,131 @@ TEST_F(SlideShowTest, GarbageListsEndInACode)
     ASSERT_EQ(Open(List("/dev/null /dev/zero a.gif")), kOk);
     EXPECT_EQ(InformationBeeps(), 0u);
     EXPECT_EQ(CurrentImage.path, ScratchPath("a.gif"));
+}
+
+// Drops, with the temporary lists made in a folder of this test's own.
+class DropTest : public SlideShowTest {
+protected:
+    void SetUp() override
+    {
+        SlideShowTest::SetUp();
+        tmp = Directory("tmp");
+    }
+    // TMPDIR names the folder only while the drop is handled: the scratch
+    // folders of the tests live under it too.
+    template <typename Action>
+    void WithTemporaryFolder(Action action)
+    {
+        const char* old = std::getenv("TMPDIR");
+        std::string saved = old != nullptr ? old : "";
+        setenv("TMPDIR", tmp.c_str(), 1);
+        action();
+        if (saved.empty()) unsetenv("TMPDIR");
+        else setenv("TMPDIR", saved.c_str(), 1);
+    }
+    void Drop(const std::vector<std::string>& paths)
+    {
+        WithTemporaryFolder([&] {
+            DropFiles(Shell.mainWindow, paths);
+            Pump();
+        });
+    }
+    std::vector<std::string> TempLists()
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(tmp))
+            if (entry.path().filename().string().rfind("VLS", 0) == 0) found.push_back(entry.path().string());
+        return found;
+    }
+    std::string tmp;
+};
+
+TEST_F(DropTest, SeveralFilesBecomeATemporaryListThatPlaysAndCanBeSaved)
+{
+    std::string a = Picture("a.gif"), b = Picture("b.gif");
+    Drop({a, b});
+    ASSERT_EQ(TempLists().size(), 1u);
+    std::string list = TempLists()[0];
+    EXPECT_EQ(SlideShow.dropListPath, list);
+    EXPECT_EQ(fs::path(list).filename().string().rfind("VLS", 0), 0u) << list;
+    std::string text = a + "\r\n" + b + "\r\n";
+    EXPECT_EQ(ReadFileBytes(list), std::vector<uint8_t>(text.begin(), text.end()));
+    EXPECT_TRUE(SlideShow.active);
+    EXPECT_EQ(CurrentImage.path, a);
+    EXPECT_EQ(NameField(), "a.gif in " + fs::path(list).filename().string());
+    Tick();
+    EXPECT_EQ(CurrentImage.path, b);
+
+    // Save As proposes DragDrop.VLS beside the list and copies it byte for byte.
+    FileDialogHeadless.scripts.push_back(FileDialogScript{});
+    Command(kCmdSave);
+    EXPECT_FALSE(SlideShow.active);
+    EXPECT_EQ(ReadFileBytes(tmp + "/DragDrop.VLS"), ReadFileBytes(list));
+    EXPECT_TRUE(Headless.boxes.empty());
+    EXPECT_TRUE(fs::exists(list));
+
+    // The next drop replaces the list; the end of the program deletes it.
+    Drop({b, a});
+    EXPECT_FALSE(fs::exists(list));
+    std::string second = SlideShow.dropListPath;
+    EXPECT_TRUE(fs::exists(second));
+    StopViewerHeadless();
+    EXPECT_FALSE(fs::exists(second));
+}
+
+TEST_F(DropTest, SavingAGroupListWithoutADropIsRefused)
+{
+    ASSERT_EQ(SetCurrentPath(ScratchPath("x.vls")), kOk);
+    EXPECT_EQ(SaveByType(kFormatGroup), kNothingToSave);
+    EXPECT_EQ(LastBox(), "No image(s) to save.\n\nFile - x.vls\n\nFormat - VLS");
+}
+
+TEST_F(DropTest, OneFileOpensByItsContent)
+{
+    std::string a = Picture("a.gif");
+    std::string renamed = ScratchPath("a.bmp");
+    fs::copy_file(a, renamed, fs::copy_options::overwrite_existing);
+    Drop({renamed});
+    EXPECT_EQ(CurrentImage.formatId, kFormatGif);
+    EXPECT_FALSE(SlideShow.active);
+    EXPECT_TRUE(TempLists().empty());
+
+    // A file no reader takes is played as a group list.
+    Drop({List("a.gif", "notes")});
+    EXPECT_TRUE(SlideShow.active);
+    EXPECT_EQ(CurrentImage.path, ScratchPath("a.gif"));
+    EXPECT_EQ(NameField(), "a.gif in notes");
+
+    // A directory, a missing file or a device is not opened.
+    const std::pair<std::string, std::string> refused[] = {
+        {Directory("sub"), "sub"}, {ScratchPath("gone.gif"), "gone.gif"}, {"/dev/zero", "zero"}};
+    for (const auto& [path, title] : refused) {
+        Drop({path});
+        EXPECT_EQ(LastBox(), "Unable to open file.\n\nFile - " + title + "\n\nFormat - Unknown");
+        EXPECT_FALSE(SlideShow.active);
+    }
+}
+
+TEST_F(DropTest, AFailedDropDeletesItsListAndHundredsOfFilesPlay)
+{
+    WriteFileBytes(ScratchPath("notes.txt"), {'h', 'i'});
+    Drop({ScratchPath("notes.txt"), ScratchPath("gone.gif")});
+    EXPECT_EQ(LastBox().rfind("No valid images found.\n\nFile - VLS", 0), 0u) << LastBox();
+    EXPECT_TRUE(TempLists().empty());
+    EXPECT_TRUE(SlideShow.dropListPath.empty());
+
+    std::vector<std::string> many(300, Picture("a.gif"));
+    many.back() = Picture("b.gif");
+    ShowWindowAs(Shell.mainWindow, SW_SHOWMINIMIZED);
+    Pump();
+    Drop(many);
+    EXPECT_FALSE(WindowMinimized(Shell.mainWindow));
+    EXPECT_TRUE(SlideShow.active);
+    EXPECT_EQ(ReadFileBytes(SlideShow.dropListPath).size(), 299 * (many[0].size() + 2) + many.back().size() + 2);
+    // The command line hands its files over the same way.
+    WithTemporaryFolder([&] { EXPECT_EQ(OpenDroppedPaths({many.back(), many.front()}), kOk); });
+    EXPECT_EQ(CurrentImage.path, many.back());
+    EXPECT_EQ(TempLists().size(), 1u);
 }
 
 } // namespace
