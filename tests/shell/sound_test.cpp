@@ -1,13 +1,5 @@
-// Wave files on a real sound server: each suite starts a private PulseAudio
-// server with a null sink in a runtime folder of its own.
+// Wave files on a real sound server: a private one, with a null sink.
 #include <chrono>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
 
 #include "core/display.h"
 #include "core/drivers.h"
@@ -19,73 +11,21 @@
 #include "resources/strings.h"
 #include "shell/file_dialogs.h"
 #include "shell/shell.h"
+#include "tests/shell/support/sound_server.h"
 #include "tests/shell/support/viewer_fixture.h"
 #include "tests/support/test_support.h"
 
-extern char** environ;
-
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr uint32_t kRate = 8000;
-
-// A mono 16-bit RIFF WAVE file of a tone; the header may claim more
-// samples than follow (a file cut short).
-std::vector<uint8_t> Wave(double seconds, double claimedSeconds = 0)
-{
-    uint32_t samples = static_cast<uint32_t>(seconds * kRate);
-    uint32_t claimed = claimedSeconds > 0 ? static_cast<uint32_t>(claimedSeconds * kRate) : samples;
-    Bytes b;
-    b.text("RIFF").u32le(36 + claimed * 2).text("WAVE");
-    b.text("fmt ").u32le(16).u16le(1).u16le(1).u32le(kRate).u32le(kRate * 2).u16le(2).u16le(16);
-    b.text("data").u32le(claimed * 2);
-    for (uint32_t i = 0; i < samples; ++i) b.u16le((i % 16 < 8) ? 0x1000 : 0xF000);
-    return b.data;
-}
-
 class SoundTest : public ViewerTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!HaveTool("pulseaudio")) return;
-        runtime = (fs::temp_directory_path() / ("velmorin-sound-" + std::to_string(getpid()))).string();
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        unsetenv("PULSE_SERVER");
-        std::string home = "HOME=" + runtime;
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::strncmp(*e, "HOME=", 5) != 0) env.push_back(*e);
-        env.push_back(home);
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const char* argv[] = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "-L", "module-null-sink",
-                              "-L", "module-native-protocol-unix auth-anonymous=1", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&server, "pulseaudio", &actions, nullptr, const_cast<char**>(argv), envp.data()) != 0)
-            server = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        for (int i = 0; i < 200 && server > 0 && !fs::exists(runtime + "/pulse/native"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    static void TearDownTestSuite()
-    {
-        if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-            server = -1;
-        }
-        if (!runtime.empty()) fs::remove_all(runtime);
-    }
+    static void SetUpTestSuite() { serverUp = StartSoundServer(); }
+    static void TearDownTestSuite() { StopSoundServer(); }
     void SetUp() override
     {
-        if (server <= 0 || !fs::exists(runtime + "/pulse/native")) GTEST_SKIP() << "no PulseAudio server";
+        if (!serverUp) GTEST_SKIP() << "no PulseAudio server";
         ViewerTest::SetUp();
         Settings.delayTime = 10;
         Settings.cpuSharingEnabled = 0;
@@ -107,17 +47,15 @@ protected:
         return std::chrono::duration<double>(Clock::now() - start).count();
     }
 
-    static pid_t server;
-    static std::string runtime;
+    static bool serverUp;
 };
 
-pid_t SoundTest::server = -1;
-std::string SoundTest::runtime;
+bool SoundTest::serverUp = false;
 
 TEST_F(SoundTest, AWavePlaysToItsEndAndLeavesThePicture)
 {
     ASSERT_EQ(Open(MakeTestGif("shown.gif", 12, 8)), kOk);
-    std::string tone = File("tone.wav", Wave(2.0));
+    std::string tone = File("tone.wav", ToneWave(2.0));
     Clock::time_point start = Clock::now();
     EXPECT_EQ(Open(tone), kOk);
     EXPECT_GE(SecondsSince(start), 1.95);
@@ -149,12 +87,12 @@ TEST_F(SoundTest, WhatIsNotAWaveGoesOnToThePictureReaders)
     EXPECT_TRUE(Headless.boxes.empty());
 
     // Cut short, a wave plays what it has; empty, it is no wave at all.
-    EXPECT_EQ(Open(File("cut.wav", Wave(0.2, 30.0))), kOk);
+    EXPECT_EQ(Open(File("cut.wav", ToneWave(0.2, 30.0))), kOk);
     ASSERT_EQ(SetCurrentPath(File("empty.wav", {})), kOk);
     EXPECT_EQ(PlayWaveFile(), kBadSoundFile);
 
     // A wave the decoder cannot read is the sound service's failure, in its words.
-    std::vector<uint8_t> damaged = Wave(0.1);
+    std::vector<uint8_t> damaged = ToneWave(0.1);
     std::fill(damaged.begin() + 12, damaged.begin() + 36, 0xEE);
     ASSERT_EQ(SetCurrentPath(File("damaged", damaged)), kOk);
     EXPECT_EQ(OpenByProbing(), kSoundFailed);
@@ -167,7 +105,7 @@ TEST_F(SoundTest, WhatIsNotAWaveGoesOnToThePictureReaders)
 TEST_F(SoundTest, WithoutASoundServerAWaveGives25AndTheLibrarysText)
 {
     setenv("PULSE_SERVER", ("unix:" + ScratchPath("no-server")).c_str(), 1);
-    uint16_t code = Open(File("tone.wav", Wave(0.5)));
+    uint16_t code = Open(File("tone.wav", ToneWave(0.5)));
     unsetenv("PULSE_SERVER");
     EXPECT_EQ(code, kSoundFailed);
     EXPECT_EQ(LastBox(), "Connection refused\n\nFile - tone.wav\n\nFormat - WAV");
@@ -178,7 +116,7 @@ TEST_F(SoundTest, WithoutASoundServerAWaveGives25AndTheLibrarysText)
 TEST_F(SoundTest, AWaveInAListPlaysBeforeItsDelayStarts)
 {
     MakeTestGif("a.gif", 6, 6);
-    File("tone.wav", Wave(0.5));
+    File("tone.wav", ToneWave(0.5));
     std::string list = File("L.VLS", {'a', '.', 'g', 'i', 'f', ' ', '2', ' ', 't', 'o', 'n', 'e', '.', 'w', 'a', 'v'});
     ASSERT_EQ(Open(list), kOk);
     EXPECT_EQ(CurrentImage.path, ScratchPath("a.gif"));
