@@ -31,22 +31,22 @@ bool IsRegularFile(const std::string& path)
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-void OpenOneFile(const std::string& path)
+uint16_t OpenOneFile(const std::string& path)
 {
     PathParts parts = SplitPath(path);
     CurrentImage.fileTitle = parts.name + parts.extension;
-    if (path.size() > kLongestPath) {
-        ReportError(kPathTooLong, kFormatNone);
-        return;
+    uint16_t code = path.size() > kLongestPath ? kPathTooLong : kOk;
+    if (code == kOk) {
+        CurrentImage.path = path;
+        SetKeyboardFocus(ShowWindow.window);
+        // Directories, devices and pipes are not opened: a pipe would block for ever.
+        if (!IsRegularFile(path)) code = kOpenFailed;
     }
-    CurrentImage.path = path;
-    SetKeyboardFocus(ShowWindow.window);
-    // Directories, devices and pipes are not opened: a pipe would block for ever.
-    if (!IsRegularFile(path)) {
-        ReportError(kOpenFailed, kFormatNone);
-        return;
+    if (code != kOk) {
+        ReportError(code, kFormatNone);
+        return code;
     }
-    OpenByProbing();
+    return OpenByProbing();
 }
 
 // The temporary list: every path on a line of its own, ended by CR LF.
@@ -96,10 +96,7 @@ uint16_t OpenDroppedPaths(const std::vector<std::string>& paths)
     if (SlideShow.active) ShowWindow.stopShow();
     DeleteDropList();
     if (paths.empty()) return kOk;
-    if (paths.size() == 1) {
-        OpenOneFile(paths.front());
-        return kOk;
-    }
+    if (paths.size() == 1) return OpenOneFile(paths.front());
     uint16_t code = WriteDropList(paths);
     if (code == kOk) {
         SetKeyboardFocus(ShowWindow.window);

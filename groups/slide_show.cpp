@@ -139,6 +139,8 @@ enum class Entry { kDirectory, kDelay, kShow, kSkip, kBad };
 
 Entry Resolve(const std::string& entry, std::string& path, uint32_t& delay)
 {
+    // A NUL byte would cut the name short for the file system.
+    if (entry.find('\0') != std::string::npos) return Entry::kBad;
     PathKind kind = KindOf(entry);
     if (kind == PathKind::kDirectory) {
         SlideShow.entryDir = SplitEntry(entry.back() == '/' ? entry : entry + '/').directory;

@@ -75,7 +75,6 @@ uint32_t PlaySound(SoundDevice& device)
 {
     auto* file = static_cast<SNDFILE*>(device.file);
     auto* stream = static_cast<pa_simple*>(device.stream);
-    if (file == nullptr || stream == nullptr) return Failure(kFromServer, PA_ERR_BADSTATE);
     std::vector<float> samples(static_cast<size_t>(kFramesPerWrite) * static_cast<size_t>(device.channels));
     int error = 0;
     for (;;) {

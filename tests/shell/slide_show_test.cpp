@@ -368,12 +368,14 @@ TEST_F(SlideShowTest, GarbageListsEndInACode)
     WriteFileBytes(path, garbage);
     EXPECT_EQ(Open(path), kNoValidImages);
     EXPECT_FALSE(SlideShow.active);
-    // Devices are neither shown nor counted as bad.
+    // Devices are neither shown nor counted as bad; a name with a NUL byte in
+    // it is bad, though the file system would find its first half.
     Picture("a.gif");
+    Picture("b.gif");
     Headless.beeps.clear();
-    ASSERT_EQ(Open(List("/dev/null /dev/zero a.gif")), kOk);
-    EXPECT_EQ(InformationBeeps(), 0u);
-    EXPECT_EQ(CurrentImage.path, ScratchPath("a.gif"));
+    ASSERT_EQ(Open(List(std::string("/dev/null /dev/zero a.gif\0x b.gif", 33))), kOk);
+    EXPECT_EQ(InformationBeeps(), 1u);
+    EXPECT_EQ(CurrentImage.path, ScratchPath("b.gif"));
 }
 
 // Drops, with the temporary lists made in a folder of this test's own.
