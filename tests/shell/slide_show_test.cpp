@@ -356,6 +356,33 @@ TEST_F(SlideShowTest, AStepAskedForDuringALoadFollowsIt)
     EXPECT_EQ(CurrentImage.path, ScratchPath("b.gif"));
 }
 
+std::string listToDelete;
+
+int32_t DeleterProc(WindowId window, uint16_t message, uint16_t wParam, int32_t lParam)
+{
+    if (message == WM_USER) fs::remove(listToDelete);
+    return DefaultWindowProc(window, message, wParam, lParam);
+}
+
+TEST_F(SlideShowTest, AListDeletedWhileItIsParkedEndsTheLoopingShow)
+{
+    Settings.cpuSharingEnabled = 1;
+    Settings.continuousLooping = 1;
+    MakeTestGif("big.gif", 64, 64);
+    listToDelete = List("big.gif");
+    // Another window of the program deletes the list while the load yields.
+    RegisterWindowClass({"Deleter", 0, DeleterProc, kCursorShapeArrow, false, nullptr});
+    WindowId deleter = CreateWindowOf("Deleter", "", 0, 0, 0, 10, 10, kNoWindow, 0);
+    PostMessageTo(deleter, WM_USER, 0, 0);
+    ASSERT_EQ(Open(listToDelete), kOk);
+    EXPECT_FALSE(fs::exists(listToDelete));
+    EXPECT_TRUE(SlideShow.active);
+    Tick();
+    EXPECT_FALSE(SlideShow.active);
+    EXPECT_EQ(NameField(), "L.VLS");
+    DestroyWindowOf(deleter);
+}
+
 TEST_F(SlideShowTest, GarbageListsEndInACode)
 {
     std::vector<uint8_t> garbage(200000);
