@@ -57,7 +57,7 @@ uint16_t LoadByExtension()
     uint16_t format;
     if (strcasecmp(extension, "WAV") == 0) {
         code = PlayWaveFile();
-        if (code != kOk) ReportSoundError(code);
+        if (code != kOk) ReportSoundError(lastSoundError);
         return code;
     } else if (strcasecmp(extension, "GIF") == 0) {
         code = ReadGif(), format = kFormatGif;
@@ -82,7 +82,7 @@ uint16_t OpenByProbing()
     uint16_t code = PlayWaveFile();
     if (code == kOk) return code;
     if (code != kBadSoundFile) {
-        ReportSoundError(code);
+        ReportSoundError(lastSoundError);
         return code;
     }
     struct Probe {

@@ -45,7 +45,9 @@ uint16_t SaveByType(uint16_t type);
 uint16_t SubFormatForType(uint16_t type, uint16_t initialSubFormat);
 uint16_t LoadQuietly();
 void ReportError(uint16_t code, uint16_t format);
-void ReportSoundError(uint16_t code);
+// The sound service's code of the last wave that failed, and its message.
+extern uint32_t lastSoundError;
+void ReportSoundError(uint32_t soundError);
 // The fixed texts 1 "Error Allocating Memory!", 2 "Error Locking Memory!", 3 "LoadString failed!".
 void ShowFixedMessage(uint16_t number);
 const char* FormatName(uint16_t format);

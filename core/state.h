@@ -43,6 +43,11 @@ struct SlideShowRecord {
     uint16_t paused = 0;
     uint16_t timerId = 0;           // the armed slide timer, 0 when none
     File listFile;                  // the open group list of a running show
+    std::string listDir;            // the list's own directory, with its '/'
+    std::string entryDir;           // named by the latest directory entry
+    uint16_t entryDirSet = 0;
+    uint16_t badEntries = 0;        // since the show started or the last entry shown
+    uint16_t anyShown = 0;
     std::string listTitle;          // shown after the file's name in the status bar
     std::string dropListPath;       // temporary list of dropped files
 };

@@ -605,6 +605,13 @@ bool TimerArmed(WindowId window, uint16_t id)
     return false;
 }
 
+uint32_t TimerPeriod(WindowId window, uint16_t id)
+{
+    for (const Timer& t : System().timers)
+        if (t.window == window && t.id == id) return t.period;
+    return 0;
+}
+
 void SetKeyboardFocus(WindowId window)
 {
     WindowSystem& s = System();

@@ -245,6 +245,8 @@ bool TranslateAcceleratorFor(WindowId window, const AcceleratorTable& table, con
 uint16_t SetWindowTimer(WindowId window, uint16_t id, uint32_t milliseconds);
 bool KillWindowTimer(WindowId window, uint16_t id);
 bool TimerArmed(WindowId window, uint16_t id);
+// The period of an armed timer in milliseconds; 0 when it is not armed.
+uint32_t TimerPeriod(WindowId window, uint16_t id);
 
 // Keyboard focus: WM_KILLFOCUS and WM_SETFOCUS are sent on a change.
 void SetKeyboardFocus(WindowId window);

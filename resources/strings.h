@@ -28,6 +28,7 @@ enum ErrorCode : uint16_t {
     kWritePaletteData = 22,
     kPathTooLong = 23,
     kBadSoundFile = 24,
+    kSoundFailed = 25,              // no text: the sound service's own is shown
     kGifBadScreenDescriptor = 300,
     kGifBadGlobalTable = 301,
     kGifBadImageDescriptor = 302,

@@ -8,8 +8,6 @@ void DragCropSelection(uint16_t, int16_t, int16_t) {}
 void AdjustCropMargins(int32_t, int32_t, int32_t, int32_t) {}
 void ApplyCrop() {}
 void DrawCropMargins(DeviceContext&) {}
-void HandleDroppedFiles(uint16_t drop) { FinishDrop(drop); }
-void EndSlideShow() {}
 void ShowHelp(uint16_t) {}
 void ShowPlatformHelp(uint16_t) {}
 int32_t RunSettingsDialog() { return 7; }

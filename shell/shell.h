@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "groups/slide_show.h"
 #include "platform/file_dialog.h"
 #include "platform/menu.h"
 #include "platform/paint.h"
@@ -39,13 +40,9 @@ constexpr uint16_t kVScrollBarId = 500;
 constexpr uint16_t kHScrollBarId = 501;
 constexpr uint16_t kStatusBarId = 502;
 
-constexpr uint16_t WM_SLIDESTEP = WM_USER + 1;     // 1025
-constexpr uint16_t SLIDE_TIMER_ID = 1234;
-
 // Menu commands beside those of core/display.h.
 constexpr uint16_t kCmdClear = 101;
 constexpr uint16_t kCmdFullScreen = 106;
-constexpr uint16_t kCmdLooping = 107;
 constexpr uint16_t kCmdSaveSettings = 110;
 
 // Start-up and shutdown.
@@ -95,8 +92,6 @@ void DragCropSelection(uint16_t keys, int16_t x, int16_t y);
 void AdjustCropMargins(int32_t left, int32_t top, int32_t right, int32_t bottom);
 void ApplyCrop();
 void DrawCropMargins(DeviceContext& dc);
-void HandleDroppedFiles(uint16_t drop);
-void EndSlideShow();
 // mode 1: the index of the program's help; 0: close it.
 void ShowHelp(uint16_t mode);
 // The platform's own help: the index of "win31wh.hlp", help on help, or quit.

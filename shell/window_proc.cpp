@@ -149,6 +149,7 @@ int32_t APPWINDOWPROCESS(WindowId window, uint16_t message, uint16_t wParam, int
 {
     switch (message) {
     case WM_CREATE:
+        ShowWindow = ShowWindowRecord{window, StopShow, ClearView, EscapeAll};
         return OnCreate(window) ? 0 : -1;
     case WM_DESTROY:
         OnDestroy();
@@ -193,7 +194,7 @@ int32_t APPWINDOWPROCESS(WindowId window, uint16_t message, uint16_t wParam, int
         return 0;
     case WM_TIMER:
     case WM_SLIDESTEP:
-        if (!SlideShow.paused) StepSlideShow();
+        SlideStepRequested();
         return 0;
     case WM_HSCROLL:
     case WM_VSCROLL:

@@ -130,16 +130,22 @@ protected:
     void keyPressEvent(QKeyEvent* e) override { Key(e, true); }
     void keyReleaseEvent(QKeyEvent* e) override { Key(e, false); }
     bool focusNextPrevChild(bool) override { return false; }   // Tab is a key of ours
+    // A text/uri-list drag is taken when it names at least one local file;
+    // other addresses in it are left out.
+    static std::vector<std::string> LocalFiles(const QMimeData* data)
+    {
+        std::vector<std::string> paths;
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+        return paths;
+    }
     void dragEnterEvent(QDragEnterEvent* e) override
     {
-        if (e->mimeData()->hasUrls() && AcceptsDroppedFiles(id_)) e->acceptProposedAction();
+        if (AcceptsDroppedFiles(id_) && !LocalFiles(e->mimeData()).empty()) e->acceptProposedAction();
     }
     void dropEvent(QDropEvent* e) override
     {
-        std::vector<std::string> paths;
-        for (const QUrl& url : e->mimeData()->urls())
-            if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
-        if (DropFiles(id_, paths) != 0) e->acceptProposedAction();
+        if (DropFiles(id_, LocalFiles(e->mimeData())) != 0) e->acceptProposedAction();
     }
 
 private:

@@ -115,6 +115,8 @@ TEST_F(LoadTest, AnythingTheUserDoesDuringALoadLeavesTheProgramSound)
                              VK_TAB, VK_PAUSE, VK_DELETE, VK_F1, VK_SPACE, VK_ESCAPE, VK_F4};
     // Exit is left out: once the load has ended, the rest of the queue would run it.
     const uint16_t commands[] = {200, 201, 109, 106, 107, 112, 110, 104, 105, 103, 999};
+    // Drops are ignored during the load; the ones still queued after it open this picture.
+    const std::string dropped = MakeTestGif("dropped.gif", 8, 8);
     int32_t n = 0;
     for (uint16_t key : keys) {
         PostMessageTo(Shell.mainWindow, WM_KEYDOWN, key, 0);
@@ -132,7 +134,7 @@ TEST_F(LoadTest, AnythingTheUserDoesDuringALoadLeavesTheProgramSound)
         PostMessageTo(Shell.mainWindow, WM_VSCROLL, SB_THUMBPOSITION, static_cast<int32_t>(n * 7));
         PostMessageTo(Shell.mainWindow, WM_TIMER, SLIDE_TIMER_ID, 0);
         PostMessageTo(Shell.mainWindow, WM_SIZE, SIZE_RESTORED, PackPoint(300 + n, 200 + n));
-        DropFiles(Shell.mainWindow, {"/nonexistent.gif"});
+        DropFiles(Shell.mainWindow, {dropped});
     }
     EXPECT_EQ(OpenByProbing(), kOk);
     Pump();

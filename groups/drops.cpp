@@ -1,0 +1,139 @@
+// Files dropped on the main window: one is opened by its content, several
+// become a temporary group list that plays at once and can be saved.
+#include <algorithm>
+#include <cstdio>
+#include <sys/stat.h>
+
+#include "core/drivers.h"
+#include "core/image.h"
+#include "core/path_parts.h"
+#include "core/state.h"
+#include "core/yield.h"
+#include "groups/slide_show.h"
+#include "platform/file.h"
+#include "platform/temp_file.h"
+#include "resources/strings.h"
+
+namespace {
+
+constexpr size_t kLongestPath = 127;
+
+void DeleteDropList()
+{
+    if (SlideShow.dropListPath.empty()) return;
+    std::remove(SlideShow.dropListPath.c_str());
+    SlideShow.dropListPath.clear();
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+uint16_t OpenOneFile(const std::string& path)
+{
+    PathParts parts = SplitPath(path);
+    CurrentImage.fileTitle = parts.name + parts.extension;
+    uint16_t code = path.size() > kLongestPath ? kPathTooLong : kOk;
+    if (code == kOk) {
+        CurrentImage.path = path;
+        SetKeyboardFocus(ShowWindow.window);
+        // Directories, devices and pipes are not opened: a pipe would block for ever.
+        if (!IsRegularFile(path)) code = kOpenFailed;
+    }
+    if (code != kOk) {
+        ReportError(code, kFormatNone);
+        return code;
+    }
+    return OpenByProbing();
+}
+
+// The temporary list: every path on a line of its own, ended by CR LF.
+uint16_t WriteDropList(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths)
+        if (path.size() > kLongestPath) return kPathTooLong;
+    std::string listPath = CreateTempFile("VLS");
+    if (listPath.empty()) return kSaveDropList;
+    if (listPath.size() > kLongestPath) {
+        std::remove(listPath.c_str());
+        return kPathTooLong;
+    }
+    SlideShow.dropListPath = listPath;
+    CurrentImage.path = listPath;
+    File list;
+    if (!FileCreate(list, listPath)) return kSaveDropList;
+    for (const std::string& path : paths) {
+        std::string line = path + "\r\n";
+        if (!FileWrite(list, line.data(), line.size())) {
+            FileDiscard(list);
+            return kSaveDropList;
+        }
+    }
+    if (!FileCommit(list)) return kSaveDropList;
+    PathParts parts = SplitPath(listPath);
+    char title[64];
+    std::snprintf(title, sizeof title, "%8s%4s", parts.name.c_str(), parts.extension.c_str());
+    CurrentImage.fileTitle = title;
+    return kOk;
+}
+
+} // namespace
+
+void HandleDroppedFiles(uint16_t drop)
+{
+    std::vector<std::string> paths = DroppedFiles(drop);
+    FinishDrop(drop);
+    if (yieldBusy) return;
+    OpenDroppedPaths(paths);
+}
+
+uint16_t OpenDroppedPaths(const std::vector<std::string>& paths)
+{
+    ShowWindow.escapeAll();
+    if (WindowMinimized(ShowWindow.window)) ShowWindowAs(ShowWindow.window, SW_SHOWNORMAL);
+    if (SlideShow.active) ShowWindow.stopShow();
+    DeleteDropList();
+    if (paths.empty()) return kOk;
+    if (paths.size() == 1) return OpenOneFile(paths.front());
+    uint16_t code = WriteDropList(paths);
+    if (code == kOk) {
+        SetKeyboardFocus(ShowWindow.window);
+        code = StepSlideShow();
+    }
+    if (code != kOk) {
+        DeleteDropList();
+        ReportError(code, kFormatGroup);
+    }
+    return code;
+}
+
+uint16_t SaveDropList()
+{
+    if (SlideShow.dropListPath.empty()) return kNothingToSave;
+    struct stat status;
+    if (stat(SlideShow.dropListPath.c_str(), &status) != 0) return kNothingToSave;
+    uint64_t size = static_cast<uint64_t>(status.st_size);
+    File source;
+    if (!FileOpenRead(source, SlideShow.dropListPath)) {
+        FileClose(source);
+        return kNoValidImages;
+    }
+    File destination;
+    if (!FileCreate(destination, CurrentImage.path)) {
+        FileClose(source);
+        return kOpenFailed;
+    }
+    for (uint64_t copied = 0; copied < size;) {
+        size_t block = static_cast<size_t>(std::min<uint64_t>(size - copied, kSharedBufferSize));
+        if (FileRead(source, SharedBuffer, block) != block || !FileWrite(destination, SharedBuffer, block)) {
+            FileClose(source);
+            FileDiscard(destination);
+            return kSaveLoopData;
+        }
+        copied += block;
+    }
+    FileClose(source);
+    return FileCommit(destination) ? kOk : kSaveLoopData;
+}

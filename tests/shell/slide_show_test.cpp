@@ -1,0 +1,533 @@
+// Group lists played as slide shows in the headless viewer. Timers are fired
+// by sending the timer message; the delay of a step is read off its timer.
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/display.h"
+#include "core/drivers.h"
+#include "core/image.h"
+#include "core/state.h"
+#include "core/yield.h"
+#include "groups/slide_show.h"
+#include "platform/file_dialog.h"
+#include "platform/host.h"
+#include "platform/menu.h"
+#include "platform/message_box.h"
+#include "resources/strings.h"
+#include "shell/shell.h"
+#include "tests/shell/support/viewer_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SlideShowTest : public ViewerTest {
+protected:
+    void SetUp() override
+    {
+        ViewerTest::SetUp();
+        Settings.delayTime = 10;
+        Settings.continuousLooping = 0;
+        Settings.cpuSharingEnabled = 0;
+        picture = MakeTestGif("picture.gif", 12, 8);
+    }
+
+    // A copy of the test picture at dir/name (dir made as needed).
+    std::string Picture(const std::string& relative)
+    {
+        fs::path path = ScratchPath(relative);
+        fs::create_directories(path.parent_path());
+        fs::copy_file(picture, path, fs::copy_options::overwrite_existing);
+        return path.string();
+    }
+    std::string Directory(const std::string& relative)
+    {
+        std::string path = ScratchPath(relative);
+        fs::create_directories(path);
+        return path;
+    }
+    std::string List(const std::string& text, const std::string& name = "L.VLS")
+    {
+        std::string path = ScratchPath(name);
+        WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+        return path;
+    }
+    // As the Open command does with a chosen list.
+    uint16_t Open(const std::string& path)
+    {
+        StopShow();
+        EXPECT_EQ(SetCurrentPath(path), kOk);
+        return LoadByExtension();
+    }
+    void Tick()
+    {
+        SendMessageTo(Shell.mainWindow, WM_TIMER, SLIDE_TIMER_ID, 0);
+        Pump();
+    }
+    static uint32_t Period() { return TimerPeriod(Shell.mainWindow, SLIDE_TIMER_ID); }
+    static std::string NameField()
+    {
+        return SlideShow.listTitle.empty() ? CurrentImage.fileTitle
+                                           : CurrentImage.fileTitle + " in " + SlideShow.listTitle;
+    }
+    static size_t InformationBeeps()
+    {
+        return static_cast<size_t>(std::count(Headless.beeps.begin(), Headless.beeps.end(), MB_ICONASTERISK));
+    }
+    static std::string LastBox() { return Headless.boxes.empty() ? "" : Headless.boxes.back().text; }
+
+    std::string picture;
+};
+
+TEST_F(SlideShowTest, EntriesShowInOrderEachForItsDelayAndTheShowEndsWithTheList)
+{
+    Picture("sub/a.gif");
+    Picture("b.gif");
+    std::string list = List(ScratchPath("sub") + "\r\n5\r\na.gif\r\n  b.gif\t");
+    ASSERT_EQ(Open(list), kOk);
+    EXPECT_EQ(CurrentImage.path, ScratchPath("sub/a.gif"));
+    EXPECT_EQ(NameField(), "a.gif in L.VLS");
+    EXPECT_EQ(Period(), 5005u);
+    EXPECT_TRUE(SlideShow.active);
+    EXPECT_EQ(MenuItemState(Shell.menu, kCmdLooping), MF_CHECKED);
+    EXPECT_TRUE(CurrentImage.deviceBitmap);
+
+    // The delay entry governed only that picture; the next one, found beside
+    // the list, has the "Delay Time" setting.
+    Tick();
+    EXPECT_EQ(CurrentImage.path, ScratchPath("b.gif"));
+    EXPECT_EQ(Period(), 10005u);
+
+    Tick();
+    EXPECT_FALSE(SlideShow.active);
+    EXPECT_EQ(Period(), 0u);
+    EXPECT_EQ(NameField(), "b.gif");
+    EXPECT_TRUE(MenuItemState(Shell.menu, kCmdLooping) & MF_GRAYED);
+    EXPECT_FALSE(MenuItemState(Shell.menu, kCmdLooping) & MF_CHECKED);
+    EXPECT_TRUE(CurrentImage.deviceBitmap);
+    EXPECT_TRUE(Headless.boxes.empty());
+    // A step asked for after the end starts nothing.
+    SendMessageTo(Shell.mainWindow, WM_SLIDESTEP, 0, 0);
+    EXPECT_FALSE(SlideShow.active);
+}
+
+TEST_F(SlideShowTest, DelayAndBadEntries)
+{
+    Picture("a.gif");
+    struct Case {
+        const char* entry;
+        uint32_t period;
+        size_t beeps;
+    };
+    const Case cases[] = {
+        {"0", 5, 0},        {"007", 7005, 0},   {"99", 99005, 0},        {"12.GIF", 12005, 0},
+        {"nope/3", 3005, 0}, {"0000000000000000000042", 42005, 0},
+        {"100", 10005, 1},  {"250", 10005, 1},  {"-5", 10005, 1},        {"99999999999999999999", 10005, 1},
+        {".gif", 10005, 1}, {"nope/", 10005, 1}, {"x.y.z", 10005, 1},
+    };
+    for (const Case& c : cases) {
+        Headless.beeps.clear();
+        ASSERT_EQ(Open(List(std::string(c.entry) + "\r\na.gif\r\n")), kOk) << c.entry;
+        EXPECT_EQ(CurrentImage.path, ScratchPath("a.gif")) << c.entry;
+        EXPECT_EQ(Period(), c.period) << c.entry;
+        EXPECT_EQ(InformationBeeps(), c.beeps) << c.entry;
+        StopShow();
+    }
+}
+
+TEST_F(SlideShowTest, BadEntriesCountUpToSixtyFour)
+{
+    Picture("a.gif");
+    std::string bad;
+    for (int i = 0; i < 63; ++i) bad += "bad" + std::to_string(i) + "\r\n";
+
+    // 63 bad entries and then a picture: shown, and the count starts again.
+    ASSERT_EQ(Open(List(bad + "a.gif\r\n" + bad + "a.gif\r\n")), kOk);
+    EXPECT_EQ(InformationBeeps(), 63u);
+    EXPECT_EQ(NameField(), "a.gif in L.VLS");
+    EXPECT_EQ(SlideShow.badEntries, 0);
+    Tick();
+    EXPECT_EQ(InformationBeeps(), 126u);
+    EXPECT_TRUE(SlideShow.active);
+
+    // The 64th fails the step without a beep. Run by a tick, the failure is
+    // told to no one and the name field shows the list's name again.
+    ASSERT_EQ(Open(List("a.gif\r\n" + bad + "bad64\r\na.gif\r\n")), kOk);
+    Headless.beeps.clear();
+    Headless.boxes.clear();
+    Tick();
+    EXPECT_FALSE(SlideShow.active);
+    EXPECT_EQ(InformationBeeps(), 63u);
+    EXPECT_TRUE(Headless.boxes.empty());
+    EXPECT_EQ(NameField(), "L.VLS");
+
+    // Started by the Open command, it is reported.
+    EXPECT_EQ(Open(List(bad + "bad64\r\na.gif\r\n")), kNoValidImages);
+    EXPECT_EQ(LastBox(), "No valid images found.\n\nFile - L.VLS\n\nFormat - VLS");
+    EXPECT_FALSE(SlideShow.active);
+}
+
+TEST_F(SlideShowTest, ListsWithNothingToShowEndWith702)
+{
+    Directory("sub");
+    WriteFileBytes(ScratchPath("notes.txt"), {'h', 'i', '\n'});
+    const std::pair<std::string, size_t> lists[] = {
+        {ScratchPath("sub") + " 5 nothing 12.GIF\r\n", 1},
+        {"notes.txt\r\n" + ScratchPath("notes.txt") + "\r\n", 0},   // no reader takes it: skipped, not bad
+        {"", 0},
+    };
+    for (const auto& [text, beeps] : lists) {
+        Headless.beeps.clear();
+        EXPECT_EQ(Open(List(text)), kNoValidImages) << text;
+        EXPECT_EQ(InformationBeeps(), beeps) << text;
+        EXPECT_EQ(LastBox(), "No valid images found.\n\nFile - L.VLS\n\nFormat - VLS") << text;
+        EXPECT_FALSE(SlideShow.active);
+        EXPECT_EQ(Period(), 0u);
+        EXPECT_FALSE(FileIsOpen(SlideShow.listFile));
+    }
+}
+
+TEST_F(SlideShowTest, LongEntriesAndLongPaths)
+{
+    Picture("a.gif");
+    // An entry of 127 bytes names the picture whole.
+    std::string prefix = ScratchPath("");
+    std::string longName = std::string(127 - prefix.size() - 4, 'n') + ".gif";
+    Picture(longName);
+    ASSERT_EQ((prefix + longName).size(), 127u);
+    ASSERT_EQ(Open(List(prefix + longName + "\r\n")), kOk);
+    EXPECT_EQ(CurrentImage.path, prefix + longName);
+    EXPECT_EQ(InformationBeeps(), 0u);
+
+    // 128 bytes in a row are one bad entry; what follows is an entry of its own.
+    ASSERT_EQ(Open(List(std::string(128, 'x') + "7 a.gif")), kOk);
+    EXPECT_EQ(InformationBeeps(), 1u);
+    EXPECT_EQ(Period(), 7005u);
+
+    // An endless run is 128-byte bad entries until the 64th.
+    EXPECT_EQ(Open(List(std::string(1 << 20, 'x'))), kNoValidImages);
+
+    // A bare name found in a directory whose path makes it 128 characters long.
+    std::string deep = prefix + std::string(127 - prefix.size() - 5, 'd');
+    Picture(deep.substr(prefix.size()) + "/p.gif");
+    ASSERT_EQ((deep + "/p.gif").size(), 128u);
+    EXPECT_EQ(Open(List(deep + "\r\np.gif\r\n")), kPathTooLong);
+    EXPECT_FALSE(SlideShow.active);
+}
+
+TEST_F(SlideShowTest, BareNamesAreLookedUpInOrder)
+{
+    // Places: the current directory, the entry directory, the list's own
+    // directory and a directory on PATH; the first that has the file wins.
+    std::string cwd = Directory("cwd"), entry = Directory("entry"), beside = Directory("lists"),
+                onPath = Directory("path");
+    struct Restore {
+        fs::path cwd = fs::current_path();
+        std::string path = std::getenv("PATH");
+        ~Restore()
+        {
+            fs::current_path(cwd);
+            setenv("PATH", path.c_str(), 1);
+        }
+    } restore;
+    fs::current_path(cwd);
+    setenv("PATH", ("/nonexistent::" + onPath).c_str(), 1);
+    struct Case {
+        std::vector<std::string> holders;
+        std::string expected;   // "" when nothing is found (a bad entry)
+    };
+    const Case cases[] = {
+        {{cwd, entry, beside, onPath}, "p.gif"},
+        {{entry, beside, onPath}, entry + "/p.gif"},
+        {{beside, onPath}, beside + "/p.gif"},
+        {{onPath}, onPath + "/p.gif"},
+        {{}, ""},
+    };
+    std::string list = List(entry + "/\r\np.gif\r\na.gif\r\n", "lists/L.VLS");
+    Picture("lists/a.gif");
+    for (const Case& c : cases) {
+        for (const std::string& place : {cwd, entry, beside, onPath}) fs::remove(place + "/p.gif");
+        for (const std::string& holder : c.holders) fs::copy_file(picture, holder + "/p.gif");
+        ASSERT_EQ(Open(list), kOk);
+        EXPECT_EQ(CurrentImage.path, c.expected.empty() ? beside + "/a.gif" : c.expected);
+        StopShow();
+    }
+    // A name with a directory part is taken only as written.
+    Picture("lists/sub/q.gif");
+    Headless.beeps.clear();
+    ASSERT_EQ(Open(List("sub/q.gif a.gif", "lists/L.VLS")), kOk);
+    EXPECT_EQ(CurrentImage.path, beside + "/a.gif");
+    EXPECT_EQ(InformationBeeps(), 1u);
+    // "/" alone is a directory entry like any other.
+    ASSERT_EQ(Open(List("/ a.gif", "lists/L.VLS")), kOk);
+    EXPECT_EQ(SlideShow.entryDir, "/");
+}
+
+TEST_F(SlideShowTest, LoopingStartsAgainWithTheEntryDirectoryOfThePass)
+{
+    Settings.continuousLooping = 1;
+    Picture("a.gif");
+    std::string entry = Directory("entry");
+    Picture("entry/p.gif");
+    ASSERT_EQ(Open(List("a.gif p.gif " + entry + " 3")), kOk);
+    EXPECT_EQ(CurrentImage.path, ScratchPath("a.gif"));
+    Tick();   // p.gif is unknown before the directory entry; the pass ends; a.gif again
+    EXPECT_EQ(CurrentImage.path, ScratchPath("a.gif"));
+    EXPECT_EQ(InformationBeeps(), 1u);
+    EXPECT_EQ(Period(), 3005u);   // the delay read before the end carries over
+    Tick();
+    EXPECT_EQ(CurrentImage.path, entry + "/p.gif");
+    EXPECT_TRUE(SlideShow.active);
+
+    // The list emptied under the running show: it ends instead of spinning.
+    fs::resize_file(ScratchPath("L.VLS"), 0);
+    Tick();
+    EXPECT_FALSE(SlideShow.active);
+}
+
+TEST_F(SlideShowTest, PauseAdvanceMinimiseAndStop)
+{
+    Picture("a.gif");
+    Picture("b.gif");
+    Picture("c.gif");
+    Picture("d.gif");
+    ASSERT_EQ(Open(List("a.gif b.gif c.gif d.gif")), kOk);
+
+    PressKey(VK_PAUSE);
+    EXPECT_TRUE(SlideShow.paused);
+    Tick();
+    EXPECT_EQ(CurrentImage.path, ScratchPath("a.gif"));
+    PressKey(VK_PAUSE);
+    Tick();
+    EXPECT_EQ(CurrentImage.path, ScratchPath("b.gif"));
+
+    // Minimising pauses; restoring leaves the show paused.
+    ShowWindowAs(Shell.mainWindow, SW_SHOWMINIMIZED);
+    Pump();
+    EXPECT_TRUE(SlideShow.paused);
+    ShowWindowAs(Shell.mainWindow, SW_SHOWNORMAL);
+    Pump();
+    EXPECT_TRUE(SlideShow.paused);
+    Tick();
+    EXPECT_EQ(CurrentImage.path, ScratchPath("b.gif"));
+
+    // Tab unpauses and steps at once.
+    PressKey(VK_TAB);
+    EXPECT_FALSE(SlideShow.paused);
+    EXPECT_EQ(CurrentImage.path, ScratchPath("c.gif"));
+    EXPECT_EQ(Period(), 10005u);
+
+    // The Looping command stops the show and leaves the picture.
+    Command(kCmdLooping);
+    EXPECT_FALSE(SlideShow.active);
+    EXPECT_EQ(Period(), 0u);
+    EXPECT_EQ(NameField(), "c.gif");
+    EXPECT_TRUE(CurrentImage.deviceBitmap);
+}
+
+TEST_F(SlideShowTest, AListThatCannotBeOpenedLeavesTheShowIdle)
+{
+    EXPECT_EQ(Open(ScratchPath("gone.vls")), kOpenFailed);
+    EXPECT_EQ(LastBox(), "Unable to open file.\n\nFile - gone.vls\n\nFormat - VLS");
+    EXPECT_FALSE(SlideShow.active);
+    EXPECT_TRUE(MenuItemState(Shell.menu, kCmdLooping) & MF_GRAYED);
+}
+
+TEST_F(SlideShowTest, AStepAskedForDuringALoadFollowsIt)
+{
+    Settings.cpuSharingEnabled = 1;
+    MakeTestGif("big.gif", 64, 64);
+    Picture("b.gif");
+    // Escape during the load of the first entry stops the show quietly.
+    PostMessageTo(Shell.mainWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(Open(List("big.gif b.gif")), kOk);
+    EXPECT_FALSE(SlideShow.active);
+    EXPECT_TRUE(Headless.boxes.empty());
+
+    // A step message taken by the load's yield runs after the step, not in it.
+    ASSERT_EQ(SetCurrentPath(List("big.gif b.gif")), kOk);
+    PostMessageTo(Shell.mainWindow, WM_SLIDESTEP, 0, 0);
+    ASSERT_EQ(LoadByExtension(), kOk);
+    EXPECT_EQ(CurrentImage.path, ScratchPath("big.gif"));
+    EXPECT_TRUE(CurrentImage.deviceBitmap);
+    EXPECT_EQ(QueuedMessageCount(), 1u);
+    Pump();
+    EXPECT_EQ(CurrentImage.path, ScratchPath("b.gif"));
+}
+
+std::string listToDelete;
+
+int32_t DeleterProc(WindowId window, uint16_t message, uint16_t wParam, int32_t lParam)
+{
+    if (message == WM_USER) fs::remove(listToDelete);
+    return DefaultWindowProc(window, message, wParam, lParam);
+}
+
+TEST_F(SlideShowTest, AListDeletedWhileItIsParkedEndsTheLoopingShow)
+{
+    Settings.cpuSharingEnabled = 1;
+    Settings.continuousLooping = 1;
+    MakeTestGif("big.gif", 64, 64);
+    listToDelete = List("big.gif");
+    // Another window of the program deletes the list while the load yields.
+    RegisterWindowClass({"Deleter", 0, DeleterProc, kCursorShapeArrow, false, nullptr});
+    WindowId deleter = CreateWindowOf("Deleter", "", 0, 0, 0, 10, 10, kNoWindow, 0);
+    PostMessageTo(deleter, WM_USER, 0, 0);
+    ASSERT_EQ(Open(listToDelete), kOk);
+    EXPECT_FALSE(fs::exists(listToDelete));
+    EXPECT_TRUE(SlideShow.active);
+    Tick();
+    EXPECT_FALSE(SlideShow.active);
+    EXPECT_EQ(NameField(), "L.VLS");
+    DestroyWindowOf(deleter);
+}
+
+TEST_F(SlideShowTest, GarbageListsEndInACode)
+{
+    std::vector<uint8_t> garbage(200000);
+    uint32_t seed = 12345;
+    for (uint8_t& byte : garbage) {
+        seed = seed * 1103515245 + 12345;
+        byte = static_cast<uint8_t>(seed >> 16);
+    }
+    std::string path = ScratchPath("G.VLS");
+    WriteFileBytes(path, garbage);
+    EXPECT_EQ(Open(path), kNoValidImages);
+    EXPECT_FALSE(SlideShow.active);
+    // Devices are neither shown nor counted as bad; a name with a NUL byte in
+    // it is bad, though the file system would find its first half.
+    Picture("a.gif");
+    Picture("b.gif");
+    Headless.beeps.clear();
+    ASSERT_EQ(Open(List(std::string("/dev/null /dev/zero a.gif\0x b.gif", 33))), kOk);
+    EXPECT_EQ(InformationBeeps(), 1u);
+    EXPECT_EQ(CurrentImage.path, ScratchPath("b.gif"));
+}
+
+// Drops, with the temporary lists made in a folder of this test's own.
+class DropTest : public SlideShowTest {
+protected:
+    void SetUp() override
+    {
+        SlideShowTest::SetUp();
+        tmp = Directory("tmp");
+    }
+    // TMPDIR names the folder only while the drop is handled: the scratch
+    // folders of the tests live under it too.
+    template <typename Action>
+    void WithTemporaryFolder(Action action)
+    {
+        const char* old = std::getenv("TMPDIR");
+        std::string saved = old != nullptr ? old : "";
+        setenv("TMPDIR", tmp.c_str(), 1);
+        action();
+        if (saved.empty()) unsetenv("TMPDIR");
+        else setenv("TMPDIR", saved.c_str(), 1);
+    }
+    void Drop(const std::vector<std::string>& paths)
+    {
+        WithTemporaryFolder([&] {
+            DropFiles(Shell.mainWindow, paths);
+            Pump();
+        });
+    }
+    std::vector<std::string> TempLists()
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(tmp))
+            if (entry.path().filename().string().rfind("VLS", 0) == 0) found.push_back(entry.path().string());
+        return found;
+    }
+    std::string tmp;
+};
+
+TEST_F(DropTest, SeveralFilesBecomeATemporaryListThatPlaysAndCanBeSaved)
+{
+    std::string a = Picture("a.gif"), b = Picture("b.gif");
+    Drop({a, b});
+    ASSERT_EQ(TempLists().size(), 1u);
+    std::string list = TempLists()[0];
+    EXPECT_EQ(SlideShow.dropListPath, list);
+    EXPECT_EQ(fs::path(list).filename().string().rfind("VLS", 0), 0u) << list;
+    std::string text = a + "\r\n" + b + "\r\n";
+    EXPECT_EQ(ReadFileBytes(list), std::vector<uint8_t>(text.begin(), text.end()));
+    EXPECT_TRUE(SlideShow.active);
+    EXPECT_EQ(CurrentImage.path, a);
+    EXPECT_EQ(NameField(), "a.gif in " + fs::path(list).filename().string());
+    Tick();
+    EXPECT_EQ(CurrentImage.path, b);
+
+    // Save As proposes DragDrop.VLS beside the list and copies it byte for byte.
+    FileDialogHeadless.scripts.push_back(FileDialogScript{});
+    Command(kCmdSave);
+    EXPECT_FALSE(SlideShow.active);
+    EXPECT_EQ(ReadFileBytes(tmp + "/DragDrop.VLS"), ReadFileBytes(list));
+    EXPECT_TRUE(Headless.boxes.empty());
+    EXPECT_TRUE(fs::exists(list));
+
+    // The next drop replaces the list; the end of the program deletes it.
+    Drop({b, a});
+    EXPECT_FALSE(fs::exists(list));
+    std::string second = SlideShow.dropListPath;
+    EXPECT_TRUE(fs::exists(second));
+    StopViewerHeadless();
+    EXPECT_FALSE(fs::exists(second));
+}
+
+TEST_F(DropTest, SavingAGroupListWithoutADropIsRefused)
+{
+    ASSERT_EQ(SetCurrentPath(ScratchPath("x.vls")), kOk);
+    EXPECT_EQ(SaveByType(kFormatGroup), kNothingToSave);
+    EXPECT_EQ(LastBox(), "No image(s) to save.\n\nFile - x.vls\n\nFormat - VLS");
+}
+
+TEST_F(DropTest, OneFileOpensByItsContent)
+{
+    std::string a = Picture("a.gif");
+    std::string renamed = ScratchPath("a.bmp");
+    fs::copy_file(a, renamed, fs::copy_options::overwrite_existing);
+    Drop({renamed});
+    EXPECT_EQ(CurrentImage.formatId, kFormatGif);
+    EXPECT_FALSE(SlideShow.active);
+    EXPECT_TRUE(TempLists().empty());
+
+    // A file no reader takes is played as a group list.
+    Drop({List("a.gif", "notes")});
+    EXPECT_TRUE(SlideShow.active);
+    EXPECT_EQ(CurrentImage.path, ScratchPath("a.gif"));
+    EXPECT_EQ(NameField(), "a.gif in notes");
+
+    // A directory, a missing file or a device is not opened.
+    const std::pair<std::string, std::string> refused[] = {
+        {Directory("sub"), "sub"}, {ScratchPath("gone.gif"), "gone.gif"}, {"/dev/zero", "zero"}};
+    for (const auto& [path, title] : refused) {
+        Drop({path});
+        EXPECT_EQ(LastBox(), "Unable to open file.\n\nFile - " + title + "\n\nFormat - Unknown");
+        EXPECT_FALSE(SlideShow.active);
+    }
+}
+
+TEST_F(DropTest, AFailedDropDeletesItsListAndHundredsOfFilesPlay)
+{
+    WriteFileBytes(ScratchPath("notes.txt"), {'h', 'i'});
+    Drop({ScratchPath("notes.txt"), ScratchPath("gone.gif")});
+    EXPECT_EQ(LastBox().rfind("No valid images found.\n\nFile - VLS", 0), 0u) << LastBox();
+    EXPECT_TRUE(TempLists().empty());
+    EXPECT_TRUE(SlideShow.dropListPath.empty());
+
+    std::vector<std::string> many(300, Picture("a.gif"));
+    many.back() = Picture("b.gif");
+    ShowWindowAs(Shell.mainWindow, SW_SHOWMINIMIZED);
+    Pump();
+    Drop(many);
+    EXPECT_FALSE(WindowMinimized(Shell.mainWindow));
+    EXPECT_TRUE(SlideShow.active);
+    EXPECT_EQ(ReadFileBytes(SlideShow.dropListPath).size(), 299 * (many[0].size() + 2) + many.back().size() + 2);
+    // The command line hands its files over the same way.
+    WithTemporaryFolder([&] { EXPECT_EQ(OpenDroppedPaths({many.back(), many.front()}), kOk); });
+    EXPECT_EQ(CurrentImage.path, many.back());
+    EXPECT_EQ(TempLists().size(), 1u);
+}
+
+} // namespace

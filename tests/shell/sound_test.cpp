@@ -1,0 +1,133 @@
+// Wave files on a real sound server: a private one, with a null sink.
+#include <chrono>
+
+#include "core/display.h"
+#include "core/drivers.h"
+#include "core/image.h"
+#include "core/state.h"
+#include "groups/slide_show.h"
+#include "platform/file_dialog.h"
+#include "platform/host.h"
+#include "resources/strings.h"
+#include "shell/file_dialogs.h"
+#include "shell/shell.h"
+#include "tests/shell/support/sound_server.h"
+#include "tests/shell/support/viewer_fixture.h"
+#include "tests/support/test_support.h"
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+class SoundTest : public ViewerTest {
+protected:
+    static void SetUpTestSuite() { serverUp = StartSoundServer(); }
+    static void TearDownTestSuite() { StopSoundServer(); }
+    void SetUp() override
+    {
+        if (!serverUp) GTEST_SKIP() << "no PulseAudio server";
+        ViewerTest::SetUp();
+        Settings.delayTime = 10;
+        Settings.cpuSharingEnabled = 0;
+    }
+    std::string File(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        std::string path = ScratchPath(name);
+        WriteFileBytes(path, bytes);
+        return path;
+    }
+    uint16_t Open(const std::string& path)
+    {
+        EXPECT_EQ(SetCurrentPath(path), kOk);
+        return LoadByExtension();
+    }
+    static std::string LastBox() { return Headless.boxes.empty() ? "" : Headless.boxes.back().text; }
+    static double SecondsSince(Clock::time_point start)
+    {
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+
+    static bool serverUp;
+};
+
+bool SoundTest::serverUp = false;
+
+TEST_F(SoundTest, AWavePlaysToItsEndAndLeavesThePicture)
+{
+    ASSERT_EQ(Open(MakeTestGif("shown.gif", 12, 8)), kOk);
+    std::string tone = File("tone.wav", ToneWave(2.0));
+    Clock::time_point start = Clock::now();
+    EXPECT_EQ(Open(tone), kOk);
+    EXPECT_GE(SecondsSince(start), 1.95);
+    EXPECT_TRUE(Headless.boxes.empty());
+    EXPECT_EQ(CurrentImage.formatId, kFormatWave);
+    EXPECT_EQ(CurrentImage.subFormat, kSubWave);
+    EXPECT_TRUE(CurrentImage.deviceBitmap);
+    Pump();
+    EXPECT_EQ(SeenAt(View.originX + 3, View.originY + 3), TestGifColour(3, 3));
+
+    // Save As then opens on the wave type and "WAV 3.1".
+    FileDialogHeadless = FileDialogHeadlessRecord{};
+    Command(kCmdSave);
+    ASSERT_EQ(FileDialogHeadless.seen.size(), 1u);
+    const DialogItem* types = FindDialogItem(FileDialogHeadless.seen[0], kFileTypeList);
+    const DialogItem* subFormats = FindDialogItem(FileDialogHeadless.seen[0], kSubFormatList);
+    ASSERT_TRUE(types && subFormats);
+    EXPECT_EQ(types->selection, kFormatWave - 1);
+    EXPECT_EQ(subFormats->listItems.at(static_cast<size_t>(subFormats->selection)), "WAV 3.1");
+}
+
+TEST_F(SoundTest, WhatIsNotAWaveGoesOnToThePictureReaders)
+{
+    std::string picture = MakeTestGif("p.gif", 4, 4);
+    ASSERT_EQ(SetCurrentPath(picture), kOk);
+    EXPECT_EQ(PlayWaveFile(), kBadSoundFile);
+    EXPECT_EQ(OpenByProbing(), kOk);
+    EXPECT_EQ(CurrentImage.formatId, kFormatGif);
+    EXPECT_TRUE(Headless.boxes.empty());
+
+    // Cut short, a wave plays what it has; empty, it is no wave at all.
+    EXPECT_EQ(Open(File("cut.wav", ToneWave(0.2, 30.0))), kOk);
+    ASSERT_EQ(SetCurrentPath(File("empty.wav", {})), kOk);
+    EXPECT_EQ(PlayWaveFile(), kBadSoundFile);
+
+    // A wave the decoder cannot read is the sound service's failure, in its words.
+    std::vector<uint8_t> damaged = ToneWave(0.1);
+    std::fill(damaged.begin() + 12, damaged.begin() + 36, 0xEE);
+    ASSERT_EQ(SetCurrentPath(File("damaged", damaged)), kOk);
+    EXPECT_EQ(OpenByProbing(), kSoundFailed);
+    std::string box = LastBox();
+    EXPECT_NE(box.find("\n\nFile - damaged\n\nFormat - WAV"), std::string::npos) << box;
+    EXPECT_GT(box.find('\n'), 0u) << box;
+    EXPECT_EQ(CurrentImage.fileTitle, "");
+}
+
+TEST_F(SoundTest, WithoutASoundServerAWaveGives25AndTheLibrarysText)
+{
+    setenv("PULSE_SERVER", ("unix:" + ScratchPath("no-server")).c_str(), 1);
+    uint16_t code = Open(File("tone.wav", ToneWave(0.5)));
+    unsetenv("PULSE_SERVER");
+    EXPECT_EQ(code, kSoundFailed);
+    EXPECT_EQ(LastBox(), "Connection refused\n\nFile - tone.wav\n\nFormat - WAV");
+    EXPECT_EQ(CurrentImage.fileTitle, "");
+    EXPECT_EQ(SlideShow.listTitle, "");
+}
+
+TEST_F(SoundTest, AWaveInAListPlaysBeforeItsDelayStarts)
+{
+    MakeTestGif("a.gif", 6, 6);
+    File("tone.wav", ToneWave(0.5));
+    std::string list = File("L.VLS", {'a', '.', 'g', 'i', 'f', ' ', '2', ' ', 't', 'o', 'n', 'e', '.', 'w', 'a', 'v'});
+    ASSERT_EQ(Open(list), kOk);
+    EXPECT_EQ(CurrentImage.path, ScratchPath("a.gif"));
+    Clock::time_point start = Clock::now();
+    SendMessageTo(Shell.mainWindow, WM_TIMER, SLIDE_TIMER_ID, 0);
+    EXPECT_GE(SecondsSince(start), 0.45);
+    EXPECT_EQ(CurrentImage.path, ScratchPath("tone.wav"));
+    EXPECT_EQ(CurrentImage.formatId, kFormatWave);
+    EXPECT_TRUE(CurrentImage.deviceBitmap);   // the picture stays while the sound plays
+    EXPECT_EQ(TimerPeriod(Shell.mainWindow, SLIDE_TIMER_ID), 2005u);
+    StopShow();
+}
+
+} // namespace
