@@ -7,6 +7,7 @@
 
 #include "core/drivers.h"
 #include "tests/support/bmp_support.h"
+#include "tests/support/gif_stream.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -90,6 +91,29 @@ TEST(ConvertWrite, EveryWriterKeepsThePixels)
             EXPECT_EQ(CurrentImage.infoHeader.width, 13);
             EXPECT_EQ(PictureIndices(), indices);
         }
+    }
+}
+
+// A GIF without any colour table shows the grey ramp; every writer saves
+// those colours, not black.
+TEST(ConvertWrite, EveryWriterKeepsTheColoursShown)
+{
+    std::vector<uint8_t> pixels;
+    for (unsigned i = 0; i < 16; ++i) pixels.push_back(static_cast<uint8_t>(i * 17));
+    std::string in = ScratchPath("no-table.gif");
+    WriteFileBytes(in, OneImageGif(4, 4, pixels));
+    std::string shown = ScratchPath("shown.ppm");
+    ASSERT_EQ(Convert(in + " " + shown), 0);
+    std::vector<uint8_t> want = ReadFileBytes(shown);
+    ASSERT_EQ(want.size(), 11u + 48);
+    EXPECT_EQ(want[11 + 3 * 15], 255);    // the last pixel is white
+    for (const char* name : {"out.bmp", "out.pcx", "out.gif"}) {
+        SCOPED_TRACE(name);
+        std::string out = ScratchPath(name);
+        std::string again = ScratchPath("again.ppm");
+        ASSERT_EQ(Convert(in + " " + out), 0);
+        ASSERT_EQ(Convert(out + " " + again), 0);
+        EXPECT_EQ(ReadFileBytes(again), want);
     }
 }
 
