@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev
   libgif-dev giflib-tools imagemagick netpbm ghostscript python3 python3-pil
   xvfb xauth x11-apps xdotool fonts-dejavu-core
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

@@ -120,6 +120,10 @@ TEST(BmpReader, RefusesEachBadFileWithItsCode)
                                                         .sizeImage = 2, .clrUsed = 1}, {255, 1, 0, 1}),
          kBadBitmapData},
         {"plain rows missing", BmpFile({.width = 16384, .height = 16384, .clrUsed = 1}, {}), kBadBitmapData},
+        // Sizes whose row arithmetic leaves 32 bits: 65536 x 65536 is 0 there, 2^31 - 1 rows of 4 bytes 8 GiB.
+        {"width x height wraps 32 bits", BmpFile({.width = 65536, .height = 65536, .clrUsed = 1}, {}), kBitmapMemory},
+        {"widest rows", BmpFile({.width = 0x7FFFFFFF, .height = 3, .clrUsed = 1}, {}), kBitmapMemory},
+        {"most rows", BmpFile({.width = 1, .height = 0x7FFFFFFF, .clrUsed = 1}, {}), kBitmapMemory},
         {"plain rows cut", BmpFile({.height = 2}, Cut(kTwoRows, 7)), kBadBitmapData},
         {"RLE without end of bitmap", BmpFile(rle8, {4, 5, 0, 0}), kBadBitmapData},
         {"RLE cut after a count", BmpFile(rle8, {4}), kBadBitmapData},
