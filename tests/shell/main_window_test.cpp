@@ -310,6 +310,24 @@ TEST(StartupTest, AnOpenRecordDirectoryIsNotTrusted)
     EXPECT_FALSE(first.Raised());
 }
 
+// The user may raise the picture limit for a picture that honestly needs more.
+TEST(StartupTest, PictureLimitComesFromTheEnvironment)
+{
+    PrepareHeadless();
+    std::string big = MakeTestGif("big.gif", 2000, 1000);     // 2 MB at 8 bits
+    setenv("VELMORIN_PICTURE_LIMIT_MB", "1", 1);
+    ASSERT_TRUE(StartViewerHeadless(big));
+    ASSERT_EQ(Headless.boxes.size(), 1u);
+    EXPECT_EQ(Headless.boxes[0].text.rfind(LoadString(kBitmapMemory), 0), 0u) << Headless.boxes[0].text;
+    StopViewerHeadless();
+    setenv("VELMORIN_PICTURE_LIMIT_MB", "3", 1);
+    ASSERT_TRUE(StartViewerHeadless(big));
+    EXPECT_TRUE(Headless.boxes.empty());
+    EXPECT_TRUE(CurrentImage.complete);
+    StopViewerHeadless();
+    unsetenv("VELMORIN_PICTURE_LIMIT_MB");
+}
+
 TEST(StartupTest, VersionCheck)
 {
     EXPECT_TRUE(WindowsVersionAtLeast(3, 1));
