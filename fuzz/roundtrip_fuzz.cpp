@@ -1,6 +1,6 @@
 // libFuzzer target: whatever loads is saved in every sub-format of every
-// writer and must read back to the same pixels, or be refused at save time
-// with nothing written.
+// writer and must read back to the same pixels in the same colours, or be
+// refused at save time with nothing written.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,14 +17,16 @@ namespace {
 struct Picture {
     int32_t width, height;
     uint16_t bitCount;
-    uint32_t colours;
+    uint32_t colourCount;
     std::vector<uint8_t> indices;   // one a pixel, top row first
+    Rgb shown[256];                 // what each index shows
 };
 
 Picture Current()
 {
     const ImageRecord& image = CurrentImage;
-    Picture p{image.infoHeader.width, image.infoHeader.height, image.infoHeader.bitCount, image.infoHeader.clrUsed, {}};
+    Picture p{image.infoHeader.width, image.infoHeader.height, image.infoHeader.bitCount, image.infoHeader.clrUsed, {}, {}};
+    for (unsigned i = 0; i < 256; ++i) p.shown[i] = PictureColour(static_cast<uint8_t>(i));
     size_t stride = size_t{image.rowBytes} + image.rowPad;
     for (int32_t y = 0; y < p.height; ++y) {
         const uint8_t* row = image.bits.data() + static_cast<size_t>(p.height - 1 - y) * stride;
@@ -95,8 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Picture after = Current();
         if (after.width != before.width || after.height != before.height) std::abort();
         if (target.format == kFormatGif)
-            for (uint8_t& index : before.indices) index &= GifMask(before.colours);
+            for (uint8_t& index : before.indices) index &= GifMask(before.colourCount);
         if (after.indices != before.indices) std::abort();
+        for (uint8_t index : after.indices) {
+            const Rgb& a = after.shown[index];
+            const Rgb& b = before.shown[index];
+            if (a.red != b.red || a.green != b.green || a.blue != b.blue) std::abort();
+        }
     }
     return 0;
 }
