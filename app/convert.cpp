@@ -1,6 +1,7 @@
 // velmorin-convert: the viewer's readers and writers without a window.
 #include "app/convert.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,7 +38,7 @@ const char kHelp[] =
     "\n"
     "A file that cannot be read or written prints the viewer's message to\n"
     "standard error and exits with 1; a bad command line exits with 2.\n"
-    "VELMORIN_PICTURE_LIMIT_MB caps the memory one picture may take (default 1024).\n";
+    "VELMORIN_PICTURE_LIMIT_MB caps the memory one picture may take (default 256).\n";
 
 // The sub-formats a writer can save in, by the names the Save As dialog lists.
 struct NamedSubFormat {
@@ -66,6 +67,10 @@ bool HasExtension(const std::string& path, const char* extension)
     return !dotted.empty() && strcasecmp(dotted.c_str() + 1, extension) == 0;
 }
 
+// A row goes out in pieces of this many pixels, so that the converter's own
+// buffer stays small however wide the picture is.
+constexpr uint32_t kPpmPiecePixels = 4096;
+
 bool WritePpm(const std::string& path)
 {
     const ImageRecord& image = CurrentImage;
@@ -78,20 +83,23 @@ bool WritePpm(const std::string& path)
     bool ok = FileWrite(out, header, static_cast<size_t>(headerLength));
     size_t stride = size_t{image.rowBytes} + image.rowPad;
     uint32_t bitCount = image.infoHeader.bitCount;
-    std::string row(size_t{width} * 3, '\0');
+    uint8_t piece[3 * kPpmPiecePixels];
     for (uint32_t y = 0; ok && y < height; ++y) {
         const uint8_t* source = image.bits.data() + (height - 1 - y) * stride;
-        for (uint32_t x = 0; x < width; ++x) {
-            uint8_t index;
-            if (bitCount == 1) index = (source[x / 8] >> (7 - x % 8)) & 1;
-            else if (bitCount == 4) index = (source[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
-            else index = source[x];
-            Rgb colour = DisplayColour(index);
-            row[3 * x] = static_cast<char>(colour.red);
-            row[3 * x + 1] = static_cast<char>(colour.green);
-            row[3 * x + 2] = static_cast<char>(colour.blue);
+        for (uint32_t x = 0; ok && x < width;) {
+            uint8_t* p = piece;
+            for (uint32_t end = x + std::min(kPpmPiecePixels, width - x); x < end; ++x) {
+                uint8_t index;
+                if (bitCount == 1) index = (source[x / 8] >> (7 - x % 8)) & 1;
+                else if (bitCount == 4) index = (source[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
+                else index = source[x];
+                Rgb colour = DisplayColour(index);
+                *p++ = colour.red;
+                *p++ = colour.green;
+                *p++ = colour.blue;
+            }
+            ok = FileWrite(out, piece, static_cast<size_t>(p - piece));
         }
-        ok = FileWrite(out, row.data(), row.size());
     }
     if (!ok) {
         FileDiscard(out);
@@ -117,7 +125,13 @@ bool TakePath(const std::string& path)
 // Loads path as the viewer's Open command would; false after the message.
 bool Load(const std::string& path)
 {
-    return TakePath(path) && LoadByExtension() == 0;
+    if (!TakePath(path)) return false;
+    if (LoadByExtension() == 0) return true;
+    if (RefusedPictureBytes != 0)
+        std::fprintf(stderr, "The picture needs %llu MB; the limit is %llu MB (VELMORIN_PICTURE_LIMIT_MB).\n",
+                     static_cast<unsigned long long>((RefusedPictureBytes + (1 << 20) - 1) >> 20),
+                     static_cast<unsigned long long>(PictureByteLimit >> 20));
+    return false;
 }
 
 // The file type a writer saves by OUT's extension; 0 for any other.

@@ -278,12 +278,40 @@ uint16_t BuildPalette(PaletteSlot slot, const uint8_t* rgb, size_t count, uint8_
     return kOk;
 }
 
+namespace {
+
+// 64 bits: at the depths a picture holds (1, 4, 8 bits) a padded row of a
+// width below 2^31 is below 2^31 + 4 bytes, and the height is below 2^31, so
+// the product stays below 2^63.
+uint64_t PixelBlockBytes(const BitmapInfoHeader& header)
+{
+    return (uint64_t{RowBytes(header)} + RowPadding(header)) * static_cast<uint32_t>(header.height);
+}
+
+uint16_t CheckBlockSize(uint64_t bytes)
+{
+    if (bytes <= PictureByteLimit) return kOk;
+    RefusedPictureBytes = bytes;
+    return kBitmapMemory;
+}
+
+} // namespace
+
+uint16_t CheckPictureLimit(int32_t width, int32_t height, uint16_t bitCount)
+{
+    BitmapInfoHeader header{};
+    header.width = width;
+    header.height = height;
+    header.bitCount = bitCount;
+    return CheckBlockSize(PixelBlockBytes(header));
+}
+
 uint16_t AllocateBits()
 {
     ImageRecord& image = CurrentImage;
     FreeBits();
-    uint64_t size = (uint64_t{image.rowBytes} + image.rowPad) * static_cast<uint32_t>(image.infoHeader.height);
-    if (size > PictureByteLimit) return kBitmapMemory;
+    uint64_t size = PixelBlockBytes(image.infoHeader);
+    if (uint16_t code = CheckBlockSize(size)) return code;
     // Allocated and filled with the background in one pass.
     try {
         image.bits.assign(size, BackgroundByte());
@@ -329,6 +357,7 @@ uint16_t BuildBitmapInfo(int32_t width, int32_t height, uint16_t bitCount, uint3
 uint16_t RunRasterLoad(uint16_t (*readFile)())
 {
     ClearImage();
+    RefusedPictureBytes = 0;
     if (!FileOpenRead(InputFile, CurrentImage.path)) return kOpenFailed;
     uint16_t code = readFile();
     FileClose(InputFile);
@@ -362,5 +391,14 @@ Rgb DisplayColour(uint8_t index)
     if (!palette.exists || index >= palette.entries.size()) return Rgb{0, 0, 0};
     const PaletteEntry& entry = palette.entries[index];
     if (entry.flags & kPcExplicit) return Rgb{entry.red, entry.red, entry.red};
+    return Rgb{entry.red, entry.green, entry.blue};
+}
+
+Rgb PictureColour(uint8_t index)
+{
+    const Palette& palette = PaletteSet.localPalette.exists ? PaletteSet.localPalette : PaletteSet.globalPalette;
+    if (!palette.exists) return Rgb{index, index, index};
+    if (index >= palette.entries.size()) return Rgb{0, 0, 0};
+    const PaletteEntry& entry = palette.entries[index];
     return Rgb{entry.red, entry.green, entry.blue};
 }

@@ -122,6 +122,9 @@ uint16_t BuildPalette(PaletteSlot slot, const uint8_t* rgb, size_t count, uint8_
 uint16_t BuildBitmapInfo(int32_t width, int32_t height, uint16_t bitCount, uint32_t colors);
 // The pixel block for the current infoHeader, filled with the background (code 8).
 uint16_t AllocateBits();
+// Code 8 when a picture of this size would take more than PictureByteLimit,
+// checked before anything is allocated; 0 otherwise.
+uint16_t CheckPictureLimit(int32_t width, int32_t height, uint16_t bitCount);
 
 // A raster load from CurrentImage.path: empties the picture, opens InputFile
 // (code 13), runs readFile, closes the file, and leaves the picture empty on
@@ -142,3 +145,7 @@ struct Rgb {
 // The colour a pixel index shows through the display palette. Entries that
 // stand for system palette slots (the default palette) show as a grey ramp.
 Rgb DisplayColour(uint8_t index);
+// The colour a pixel index shows through the picture's own palette (a GIF
+// image's local one when it has it), whatever the display shows now: what a
+// writer saves. A picture without a palette shows the grey ramp.
+Rgb PictureColour(uint8_t index);

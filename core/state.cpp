@@ -8,6 +8,7 @@ ViewRecord View{};
 SlideShowRecord SlideShow;
 char TitleText[11] = "Velmorin  ";
 uint64_t PictureByteLimit = kDefaultPictureByteLimit;
+uint64_t RefusedPictureBytes = 0;
 
 void ApplyPictureLimitFromEnvironment()
 {

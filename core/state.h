@@ -59,8 +59,12 @@ extern char TitleText[11];
 
 // Largest pixel block one picture may take. Readers refuse anything larger with
 // code 8 before they allocate, so a hostile header cannot exhaust memory.
+// 256 MiB: 16,384 x 16,384 at 8 bits, more than a desktop shows at once.
 extern uint64_t PictureByteLimit;
-constexpr uint64_t kDefaultPictureByteLimit = uint64_t{1} << 30;
+constexpr uint64_t kDefaultPictureByteLimit = uint64_t{256} << 20;
+// The pixel block the last load would have needed when the limit refused it;
+// 0 when the last load was not refused by the limit.
+extern uint64_t RefusedPictureBytes;
 
 // Reads "VELMORIN_PICTURE_LIMIT_MB" from the environment into PictureByteLimit.
 void ApplyPictureLimitFromEnvironment();

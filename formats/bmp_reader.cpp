@@ -74,7 +74,8 @@ uint16_t ReadInfoHeader(bool& compressed)
     if (h.bitCount == 24) return kNo24BitColour;
     // Other depths have no row layout here, and rows stored top-down (a
     // negative height) have no place in a picture held bottom-up.
-    if ((h.bitCount != 1 && h.bitCount != 4 && h.bitCount != 8) || h.width < 0 || h.height < 0)
+    // A picture without pixels describes nothing to show.
+    if ((h.bitCount != 1 && h.bitCount != 4 && h.bitCount != 8) || h.width <= 0 || h.height <= 0)
         return kBadBitmapInfoHeader;
 
     compressed = h.compression != kBmpPlain;
@@ -299,6 +300,26 @@ uint16_t Decode(bool compressed)
     return DecodeRle(image.infoHeader.bitCount != 8);
 }
 
+// Whether the pixel data left in the file can describe the whole picture,
+// checked before the picture is allocated, so that a small file cannot claim
+// a large one. Plain rows must all be there. A run-length stream spends 2
+// bytes on each code: on an end of line per row it leaves, and on at most 255
+// pixels per run or literal, so its codes must reach every row and fill at
+// least one row. Failing either ends as reading the data would: with 17.
+uint16_t CheckDataLength(bool compressed)
+{
+    const ImageRecord& image = CurrentImage;
+    uint64_t length = FileLength(InputFile);
+    uint64_t position = FileTell(InputFile);
+    uint64_t data = length > position ? length - position : 0;
+    uint64_t rows = static_cast<uint32_t>(image.infoHeader.height);
+    uint64_t width = static_cast<uint32_t>(image.infoHeader.width);
+    // Divisions only: no product of file values can overflow.
+    if (!compressed) return data / (uint64_t{image.rowBytes} + image.rowPad) >= rows ? kOk : kBadBitmapData;
+    uint64_t codes = data / 2;
+    return codes >= rows && codes >= (width + 254) / 255 ? kOk : kBadBitmapData;
+}
+
 uint16_t ReadPicture()
 {
     ImageRecord& image = CurrentImage;
@@ -306,6 +327,9 @@ uint16_t ReadPicture()
     bool compressed = false;
     if (uint16_t code = ReadInfoHeader(compressed)) return code;
     if (uint16_t code = ReadColourTable()) return code;
+    const BitmapInfoHeader& h = image.infoHeader;
+    if (uint16_t code = CheckPictureLimit(h.width, h.height, h.bitCount)) return code;
+    if (uint16_t code = CheckDataLength(compressed)) return code;
     if (uint16_t code = AllocateBits()) return code;
     image.deviceBitmap = true;
 

@@ -65,19 +65,12 @@ uint16_t WriteHeaders(const BitmapInfoHeader& h, uint32_t offset, uint32_t fileS
 }
 
 // One entry per colour the header declares, so that the offset field and the
-// table agree: the picture's own palette (a GIF image's local one when it has
-// it), black where that palette is shorter or missing.
+// table agree: the colours the picture shows.
 uint16_t WriteColourTable(uint32_t count)
 {
-    const Palette& palette = PaletteSet.localPalette.exists ? PaletteSet.localPalette : PaletteSet.globalPalette;
     for (uint32_t i = 0; i < count; ++i) {
-        uint8_t quad[4] = {};
-        if (palette.exists && i < palette.entries.size()) {
-            const PaletteEntry& e = palette.entries[i];
-            quad[0] = e.blue;
-            quad[1] = e.green;
-            quad[2] = e.red;
-        }
+        Rgb colour = PictureColour(static_cast<uint8_t>(i));
+        uint8_t quad[4] = {colour.blue, colour.green, colour.red, 0};
         if (!FileWrite(Output, quad, sizeof quad)) return kWritePaletteData;
     }
     return kOk;

@@ -183,6 +183,9 @@ uint16_t EncodeCodes(Pairs& pairs, uint8_t pixelMask)
         }
     }
     if (uint16_t code = PutGifCode(prefix)) return code;
+    // A decoder defines a code for the last string too, and widens its codes
+    // when that fills the width: the end code must come at the width it reads.
+    if (e.next == e.limit && e.limit < kMaxCodes) ++e.width;
     return PutGifCode(e.end);
 }
 

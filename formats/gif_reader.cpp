@@ -1,5 +1,6 @@
 // GIF 87a and 89a: walks the blocks, builds the palettes, and decodes every
 // image into the picture; the last image of the file is the one that stays.
+#include <algorithm>
 #include <cstring>
 
 #include "core/display.h"
@@ -104,6 +105,22 @@ uint16_t ReadExtension()
     }
 }
 
+// Whether the rest of the file could hold the codes of an image of this many
+// pixels, checked before the image is allocated so that a small file cannot
+// claim a large picture. Codes are at least 3 bits wide, and the string of
+// the n-th code after a clear is at most n pixels long and never longer than
+// the table. Overestimates, so that no real file is refused.
+bool DataCanFill(uint64_t pixels)
+{
+    uint64_t length = FileLength(InputFile);
+    uint64_t position = FileTell(InputFile);
+    // Capped at a terabyte, so that codes stays below 2^43 and its product
+    // with at most 4096 below 2^55.
+    uint64_t bytes = std::min<uint64_t>(length > position ? length - position : 0, uint64_t{1} << 40);
+    uint64_t codes = bytes * 8 / 3;
+    return codes * std::min<uint64_t>(codes, 4096) >= pixels;
+}
+
 uint16_t ReadImage(bool hasGlobalTable)
 {
     uint8_t raw[9];
@@ -121,6 +138,10 @@ uint16_t ReadImage(bool hasGlobalTable)
                       : hasGlobalTable ? static_cast<uint32_t>(TableEntries(GifBlock.screen.packed))
                                        : 256;
     uint16_t bitCount = BitsForColorCount(colors);
+    // An image without pixels describes nothing to show.
+    if (desc.width == 0 || desc.height == 0) return kGifBadImageDescriptor;
+    if (uint16_t code = CheckPictureLimit(desc.width, desc.height, bitCount)) return code;
+    if (!DataCanFill(uint64_t{desc.width} * desc.height)) return kUnexpectedEof;
     if (uint16_t code = BuildBitmapInfo(desc.width, desc.height, bitCount, colors)) return code;
 
     uint16_t savedCursor = BeginBusyCursor();

@@ -188,6 +188,22 @@ uint16_t ReadTailPalette(uint8_t* tail)
     return kOk;
 }
 
+// Whether the file is long enough for the encoded lines of all rows, checked
+// before the picture is allocated so that a small file cannot claim a large
+// one: a line takes at least 2 bytes for every 63 of its bytes (the longest
+// run, which never reaches into the next line) and 1 byte for a single one.
+bool DataCanFill(uint32_t rows, bool tailPalette)
+{
+    const PcxHeaderRecord& h = PcxHeader;
+    uint64_t length = FileLength(InputFile);
+    uint64_t reserved = kPcxHeaderSize + (tailPalette ? kPcxTailPaletteSize : 0);
+    uint64_t data = length > reserved ? length - reserved : 0;
+    uint64_t lineLength = uint64_t{h.planes} * h.bytesPerLine;
+    uint64_t lineMinimum = 2 * (lineLength / 63) + std::min<uint64_t>(lineLength % 63, 2);
+    // Below 2^18 bytes a line and 2^15 rows: no overflow.
+    return data >= rows * lineMinimum;
+}
+
 uint16_t ReadHeaderAndPixels()
 {
     ImageRecord& image = CurrentImage;
@@ -213,6 +229,10 @@ uint16_t ReadHeaderAndPixels()
     if (!twoColours && !sixteenColours && !manyColours) return kNotImplemented;
     uint16_t bitCount = static_cast<uint16_t>(h.bitsPerPixel * h.planes);
     uint32_t colors = 1u << bitCount;
+    // A plane line too short for the width would leave the picture's right
+    // part undescribed.
+    uint32_t planeBytes = h.bitsPerPixel == 8 ? static_cast<uint32_t>(width) : (static_cast<uint32_t>(width) + 7) / 8;
+    if (h.bytesPerLine < planeBytes) return kBadImageHeader;
 
     uint8_t tail[kPcxTailPaletteSize];
     const uint8_t* rgb = h.palette;
@@ -222,6 +242,8 @@ uint16_t ReadHeaderAndPixels()
     }
     if (uint16_t code = BuildPalette(kGlobalSlot, rgb, colors, 0)) return code;
     image.backgroundIndex = 0;
+    if (uint16_t code = CheckPictureLimit(width, height, bitCount)) return code;
+    if (!DataCanFill(static_cast<uint32_t>(height), colors == 256)) return kUnexpectedEof;
     if (uint16_t code = BuildBitmapInfo(width, height, bitCount, colors)) return code;
 
     uint16_t savedCursor = BeginBusyCursor();

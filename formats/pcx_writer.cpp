@@ -31,22 +31,14 @@ PcxLayout LayoutOf(const ImageRecord& image)
     return layout;
 }
 
-// The colours the picture shows: a GIF image's own table when it had one.
-const Palette& ImagePalette()
-{
-    return PaletteSet.localPalette.exists ? PaletteSet.localPalette : PaletteSet.globalPalette;
-}
-
-// count entries of the picture's palette as red, green, blue; places the
-// palette does not fill stay 0.
+// count colours the picture shows as red, green, blue.
 void CopyColours(uint8_t* rgb, size_t count)
 {
-    const std::vector<PaletteEntry>& entries = ImagePalette().entries;
-    count = std::min(count, entries.size());
     for (size_t i = 0; i < count; ++i) {
-        rgb[3 * i] = entries[i].red;
-        rgb[3 * i + 1] = entries[i].green;
-        rgb[3 * i + 2] = entries[i].blue;
+        Rgb colour = PictureColour(static_cast<uint8_t>(i));
+        rgb[3 * i] = colour.red;
+        rgb[3 * i + 1] = colour.green;
+        rgb[3 * i + 2] = colour.blue;
     }
 }
 
@@ -56,13 +48,11 @@ void PutWord(uint8_t* p, uint32_t value)
     p[1] = static_cast<uint8_t>(value >> 8);
 }
 
-// False when the picture's size does not fit the header's 16-bit fields.
-bool FillHeader(uint8_t* header, const PcxLayout& layout)
+void FillHeader(uint8_t* header, const PcxLayout& layout)
 {
     const ImageRecord& image = CurrentImage;
     uint32_t width = static_cast<uint32_t>(image.infoHeader.width);
     uint32_t height = static_cast<uint32_t>(image.infoHeader.height);
-    if (width - 1 > 0xFFFF || height - 1 > 0xFFFF || layout.bytesPerLine > 0xFFFF) return false;
     header[0] = kPcxManufacturer;
     // The palette at the end of an 8-bit file belongs to version 5: other
     // readers ignore it in an older version and show the wrong colours.
@@ -77,7 +67,14 @@ bool FillHeader(uint8_t* header, const PcxLayout& layout)
     header[65] = layout.planes;
     PutWord(header + 66, layout.bytesPerLine);
     PutWord(header + 68, 1);
-    return true;
+}
+
+// Readers take the extents as signed 16-bit numbers: a picture they cannot
+// read back is refused before anything is written.
+bool FitsHeader(const ImageRecord& image)
+{
+    return image.infoHeader.width >= 1 && image.infoHeader.width <= 0x7FFF &&
+           image.infoHeader.height >= 1 && image.infoHeader.height <= 0x7FFF;
 }
 
 // Pushes what is written so far to the disk, so that a full disk is blamed on
@@ -184,8 +181,8 @@ uint16_t WriteWholeFile(File& out)
 {
     PcxLayout layout = LayoutOf(CurrentImage);
     uint8_t header[kPcxHeaderSize] = {};
-    if (!FillHeader(header, layout) || !FileWrite(out, header, sizeof header) || !Flush(out))
-        return kWriteFileHeader;
+    FillHeader(header, layout);
+    if (!FileWrite(out, header, sizeof header) || !Flush(out)) return kWriteFileHeader;
 
     uint16_t savedCursor = BeginBusyCursor();
     RefreshStatusField(0, 3);
@@ -208,6 +205,7 @@ uint16_t WritePcx()
 {
     const ImageRecord& image = CurrentImage;
     if (!image.deviceBitmap || !image.complete) return kNothingToSave;
+    if (!FitsHeader(image)) return kWriteFileHeader;
     // The new file grows beside the old one and replaces it only when whole.
     // Static: a File holds its 16 KB buffer.
     static File out;

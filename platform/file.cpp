@@ -175,22 +175,62 @@ uint64_t FileLength(File& file)
     return static_cast<uint64_t>(info.st_size);
 }
 
+namespace {
+
+// The file a save replaces: path itself, or the file its symbolic links lead
+// to, so that a link stays a link. A link that leads nowhere names the file
+// to create; a loop of links ends after as many as the system itself follows.
+std::string SaveTarget(const std::string& path)
+{
+    std::string target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        char link[4096];
+        ssize_t n = ::readlink(target.c_str(), link, sizeof link - 1);
+        if (n < 0) return target;
+        std::string next(link, static_cast<size_t>(n));
+        size_t slash = target.rfind('/');
+        if (next[0] != '/' && slash != std::string::npos) next = target.substr(0, slash + 1) + next;
+        target = next;
+    }
+    return target;
+}
+
+// The new file takes the old one's permission bits, and its owner and group
+// where this user may give them; a new name gets what a plain create gives.
+void TakeNatureOf(int fd, const std::string& target)
+{
+    struct stat old;
+    if (::stat(target.c_str(), &old) != 0) {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        return;
+    }
+    // Either may be refused to an ordinary user; the group alone often is not.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    // After the owner: a change of owner clears the set-id bits.
+    ::fchmod(fd, old.st_mode & 07777);
+}
+
+} // namespace
+
 bool FileCreate(File& file, const std::string& path)
 {
     FileClose(file);
-    file.path = path;
+    file.path = SaveTarget(path);
     file.writing = true;
-    file.tempPath = path + ".XXXXXX";
-    file.fd = ::mkostemp(file.tempPath.data(), O_CLOEXEC);
+    // A file this user may not write is not replaced behind its back.
+    file.failed = ::access(file.path.c_str(), F_OK) == 0 && ::access(file.path.c_str(), W_OK) != 0;
+    // Beside the real target, so that the rename stays within one file system.
+    file.tempPath = file.path + ".XXXXXX";
+    if (!file.failed) file.fd = ::mkostemp(file.tempPath.data(), O_CLOEXEC);
     file.failed = file.fd < 0;
     if (file.failed) {
         file.tempPath.clear();
+        file.writing = false;
         return false;
     }
-    // Keep the permissions a plain create would give.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(file.fd, 0666 & ~mask);
+    TakeNatureOf(file.fd, file.path);
     ResetBuffer(file, 0);
     return true;
 }

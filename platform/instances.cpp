@@ -1,12 +1,24 @@
+// Running copies: each keeps a record named by its process id in a directory
+// only this user can write. A record counts, and its process may be asked to
+// come to the top, only while that very process runs this program for this
+// user: a crashed copy's record, or one whose id another process now has, is
+// removed and never signalled.
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <vector>
 
+#include "platform/process.h"
 #include "platform/window.h"
 
 namespace fs = std::filesystem;
@@ -20,6 +32,8 @@ void OnRaiseSignal(int)
     raiseRequested = true;
 }
 
+// $XDG_RUNTIME_DIR is the user's own; the fallback in /tmp could have been
+// made by anyone, so its owner and mode are checked before it is trusted.
 fs::path InstanceDirectory()
 {
     if (const char* dir = std::getenv("VELMORIN_INSTANCE_DIR")) return dir;
@@ -27,12 +41,54 @@ fs::path InstanceDirectory()
     return fs::temp_directory_path() / ("velmorin-" + std::to_string(getuid()));
 }
 
-bool Alive(pid_t pid)
+// The directory, made if need be; empty when it is not a directory of this
+// user that nobody else may enter.
+fs::path PrivateDirectory()
 {
-    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+    fs::path dir = InstanceDirectory();
+    ::mkdir(dir.c_str(), 0700);
+    struct stat info;
+    if (::lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
+        (info.st_mode & 077) != 0)
+        return {};
+    return dir;
 }
 
-// The pid a registry entry names, or 0 for anything else.
+// When the process started, in clock ticks since boot (field 22 of its stat
+// line, counted after the command name, which may hold anything but ends at
+// the last ')'); empty when it does not run.
+std::string StartTime(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return {};
+    size_t at = line.rfind(')');
+    if (at == std::string::npos) return {};
+    std::string field;
+    std::istringstream rest(line.substr(at + 1));
+    for (int i = 3; i <= 22 && rest >> field; ++i) {
+    }
+    return field;
+}
+
+std::string ExecutableOf(pid_t pid)
+{
+    char buffer[4096];
+    ssize_t n = ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+// True while pid is the process the record was made by: same start, this
+// user's, running this program.
+bool RecordHolds(pid_t pid, const std::string& recordedStart)
+{
+    struct stat info;
+    if (::stat(("/proc/" + std::to_string(pid)).c_str(), &info) != 0 || info.st_uid != getuid()) return false;
+    std::string start = StartTime(pid);
+    return !start.empty() && start == recordedStart && ExecutableOf(pid) == ExecutablePath();
+}
+
+// The pid a record names, or 0 for anything else.
 pid_t PidOf(const fs::directory_entry& entry)
 {
     std::string name = entry.path().filename().string();
@@ -40,18 +96,46 @@ pid_t PidOf(const fs::directory_entry& entry)
     return static_cast<pid_t>(std::stol(name));
 }
 
-// Live copies other than this one; entries of ended copies are removed on the way.
+std::string RecordedStart(const fs::path& record)
+{
+    std::ifstream in(record);
+    std::string start;
+    std::getline(in, start);
+    return start;
+}
+
+// Live copies other than this one; records that no longer hold are removed.
 std::vector<pid_t> OtherInstances()
 {
     std::vector<pid_t> others;
+    fs::path dir = PrivateDirectory();
+    if (dir.empty()) return others;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(InstanceDirectory(), error)) {
+    for (const auto& entry : fs::directory_iterator(dir, error)) {
         pid_t pid = PidOf(entry);
         if (pid == 0 || pid == getpid()) continue;
-        if (Alive(pid)) others.push_back(pid);
+        if (RecordHolds(pid, RecordedStart(entry.path()))) others.push_back(pid);
         else fs::remove(entry.path(), error);
     }
     return others;
+}
+
+// Signals pid only if it is still the copy its record names: through a
+// handle on the process itself where the system has one, so that the id
+// cannot pass to another process between the check and the signal.
+bool SignalCopy(pid_t pid)
+{
+    fs::path record = PrivateDirectory() / std::to_string(pid);
+    std::string start = RecordedStart(record);
+#ifdef SYS_pidfd_open
+    int handle = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (handle >= 0) {
+        bool sent = RecordHolds(pid, start) && ::syscall(SYS_pidfd_send_signal, handle, SIGUSR1, nullptr, 0) == 0;
+        ::close(handle);
+        return sent;
+    }
+#endif
+    return RecordHolds(pid, start) && kill(pid, SIGUSR1) == 0;
 }
 
 } // namespace
@@ -59,23 +143,29 @@ std::vector<pid_t> OtherInstances()
 int JoinInstances()
 {
     std::signal(SIGUSR1, OnRaiseSignal);
-    std::error_code error;
-    fs::path dir = InstanceDirectory();
-    fs::create_directories(dir, error);
-    std::ofstream(dir / std::to_string(getpid())).put('\n');
+    fs::path dir = PrivateDirectory();
+    if (dir.empty()) return 1;
+    std::string path = (dir / std::to_string(getpid())).string();
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        std::string line = StartTime(getpid()) + "\n";
+        (void)!::write(fd, line.data(), line.size());
+        ::close(fd);
+    }
     return static_cast<int>(OtherInstances().size()) + 1;
 }
 
 void LeaveInstances()
 {
+    fs::path dir = PrivateDirectory();
     std::error_code error;
-    fs::remove(InstanceDirectory() / std::to_string(getpid()), error);
+    if (!dir.empty()) fs::remove(dir / std::to_string(getpid()), error);
 }
 
 bool RaiseOtherInstance()
 {
     for (pid_t pid : OtherInstances())
-        if (kill(pid, SIGUSR1) == 0) return true;
+        if (SignalCopy(pid)) return true;
     return false;
 }
 

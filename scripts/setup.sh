@@ -12,6 +12,7 @@ packages=(
   desktop-file-utils xdg-utils libfile-mimeinfo-perl shared-mime-info groff
   librsvg2-bin dpkg-dev file x11-utils
   libsndfile1-dev libpulse-dev pulseaudio
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

@@ -65,6 +65,7 @@ bool WindowsVersionAtLeast(uint8_t major, uint8_t minor)
 
 bool StartViewer(const std::string& file)
 {
+    ApplyPictureLimitFromEnvironment();
     int copies = JoinInstances();
     if (copies > 1) {
         Beep(MB_ICONASTERISK);

@@ -126,7 +126,8 @@ TEST(Converter, AFileThatCannotBeReadGivesTheMessageAndExitCode1)
         {"'" + damaged + "' '" + out + "'", "",
          "Invalid Logical Screen Descriptor.\n\nFile - damaged.gif\n\nFormat - GIF\n"},
         {"'" + huge + "' '" + out + "'", "VELMORIN_PICTURE_LIMIT_MB=1",
-         "Unable to allocate memory for Bitmap.\n\nFile - huge.gif\n\nFormat - GIF\n"},
+         "Unable to allocate memory for Bitmap.\n\nFile - huge.gif\n\nFormat - GIF\n"
+         "The picture needs 2 MB; the limit is 1 MB (VELMORIN_PICTURE_LIMIT_MB).\n"},
         {"'" + empty + "' '" + out + "'", "", empty + " holds no picture.\n"},
         {"'" + good + "' '" + ScratchPath("no/such/folder/out.ppm") + "'", "", ""},
     };

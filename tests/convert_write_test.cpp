@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 #include "core/drivers.h"
 #include "tests/support/bmp_support.h"
+#include "tests/support/gif_stream.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -93,6 +95,29 @@ TEST(ConvertWrite, EveryWriterKeepsThePixels)
     }
 }
 
+// A GIF without any colour table shows the grey ramp; every writer saves
+// those colours, not black.
+TEST(ConvertWrite, EveryWriterKeepsTheColoursShown)
+{
+    std::vector<uint8_t> pixels;
+    for (unsigned i = 0; i < 16; ++i) pixels.push_back(static_cast<uint8_t>(i * 17));
+    std::string in = ScratchPath("no-table.gif");
+    WriteFileBytes(in, OneImageGif(4, 4, pixels));
+    std::string shown = ScratchPath("shown.ppm");
+    ASSERT_EQ(Convert(in + " " + shown), 0);
+    std::vector<uint8_t> want = ReadFileBytes(shown);
+    ASSERT_EQ(want.size(), 11u + 48);
+    EXPECT_EQ(want[11 + 3 * 15], 255);    // the last pixel is white
+    for (const char* name : {"out.bmp", "out.pcx", "out.gif"}) {
+        SCOPED_TRACE(name);
+        std::string out = ScratchPath(name);
+        std::string again = ScratchPath("again.ppm");
+        ASSERT_EQ(Convert(in + " " + out), 0);
+        ASSERT_EQ(Convert(out + " " + again), 0);
+        EXPECT_EQ(ReadFileBytes(again), want);
+    }
+}
+
 TEST(ConvertWrite, RefusalsAreReportedLikeReadFailures)
 {
     // A file with a screen but no image loads, and leaves nothing to save.
@@ -106,6 +131,31 @@ TEST(ConvertWrite, RefusalsAreReportedLikeReadFailures)
     std::string gif = SourceGif("in.gif", 4, 16, kSubGif87a);
     EXPECT_EQ(Convert(gif + " " + ScratchPath("no/such/out.pcx"), &messages), 1);
     EXPECT_EQ(messages, "Unable to open file.\n\nFile - out.pcx\n\nFormat - PCX\n");
+}
+
+// Saving into a folder this user cannot write: the save's own message, and
+// the file there stays as it was. The superuser writes anywhere, so the test
+// then runs the converter as nobody.
+TEST(ConvertWrite, AFolderThatCannotBeWrittenKeepsItsFile)
+{
+    std::string gif = SourceGif("in.gif", 4, 16, kSubGif87a);
+    std::string folder = ScratchPath("locked");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    std::string target = folder + "/out.pcx";
+    WriteFileBytes(target, {'o', 'l', 'd'});
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                             std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                             std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    std::string messages;
+    EXPECT_EQ(RunCommand(asUser + ConverterPath() + " " + gif + " " + target, &messages), 1);
+    EXPECT_EQ(messages, "Unable to open file.\n\nFile - out.pcx\n\nFormat - PCX\n");
+    EXPECT_EQ(ReadFileBytes(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;
+    EXPECT_EQ(entries, 1u);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
 }
 
 TEST(ConvertWrite, ANameThatDoesNotFitTheTypeIsABadCommandLine)

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/file.h"
 #include "tests/support/test_support.h"
@@ -181,6 +183,64 @@ TEST(File, FailedOrAbandonedSaveLeavesTheOldFileAndNoTemporary)
     EXPECT_EQ(FolderEntries(path), std::vector<std::string>{"keep.gif"});
 
     EXPECT_FALSE(FileCreate(file, ScratchPath("no-such-folder/x.gif")));
+}
+
+// Saves the bytes over path through the file layer.
+bool Save(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    File file;
+    return FileCreate(file, path) && FileWrite(file, bytes.data(), bytes.size()) && FileCommit(file);
+}
+
+TEST(File, SaveKeepsTheModeOwnerAndGroupOfTheFileItReplaces)
+{
+    std::string path = FreshPath("private.gif");
+    for (mode_t mode : {0600, 0640, 0755, 0444}) {
+        WriteFileBytes(path, {'o', 'l', 'd'});
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        bool mayWrite = ::access(path.c_str(), W_OK) == 0;
+        EXPECT_EQ(Save(path, {'n', 'e', 'w'}), mayWrite) << std::oct << mode;
+        struct stat info;
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode) << std::oct << mode;
+        const std::vector<uint8_t> want = mayWrite ? std::vector<uint8_t>{'n', 'e', 'w'} : std::vector<uint8_t>{'o', 'l', 'd'};
+        EXPECT_EQ(ReadFileBytes(path), want);
+        EXPECT_EQ(FolderEntries(path), std::vector<std::string>{"private.gif"});
+    }
+    // Only the superuser can give a file away; then the owner stays too.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        ASSERT_TRUE(Save(path, {'n', 'e', 'w'}));
+        struct stat info;
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 65534u);
+        EXPECT_EQ(info.st_gid, 65534u);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+    }
+}
+
+// A save through a symbolic link replaces the file it leads to, with the
+// temporary beside that file, and leaves the link a link.
+TEST(File, SaveThroughASymbolicLinkReplacesItsTarget)
+{
+    std::string link = FreshPath("link.gif");
+    fs::create_directory(ScratchPath("real"));
+    std::string target = ScratchPath("real/picture.gif");
+    WriteFileBytes(target, {'o', 'l', 'd'});
+    fs::create_symlink("real/picture.gif", link);
+    ASSERT_TRUE(Save(link, {'n', 'e', 'w'}));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "real/picture.gif");
+    EXPECT_EQ(ReadFileBytes(target), (std::vector<uint8_t>{'n', 'e', 'w'}));
+    EXPECT_EQ(FolderEntries(target), std::vector<std::string>{"picture.gif"});
+
+    // A link that leads nowhere yet: the save creates the file it names.
+    std::string dangling = ScratchPath("dangling.gif");
+    fs::create_symlink(ScratchPath("real/new.gif"), dangling);
+    ASSERT_TRUE(Save(dangling, {'n'}));
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_EQ(ReadFileBytes(ScratchPath("real/new.gif")), std::vector<uint8_t>{'n'});
 }
 
 } // namespace

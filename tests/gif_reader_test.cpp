@@ -140,6 +140,16 @@ TEST(GifReader, EveryFailureHasItsCode)
          kGifStringTableOverflow},
         {"literal after a full table", Start().add(ImageData(FullTable().code(0).end())).u8(0x3B).data,
          kGifMissingClearCode},
+        // Refused before the picture is allocated: 30 bytes claiming 1 GiB, beyond the limit...
+        {"30 bytes, 32768 x 32768",
+         Bytes{}.text("GIF89a").u16le(1).u16le(1).u8(0).u8(0).u8(0).add(Descriptor(32768, 32768))
+             .u8(8).u8(3).u8(0).u8(1).u8(0).u8(0).u8(0x3B).data,
+         kBitmapMemory},
+        // ...and within it, but with far too few bytes for the codes of its pixels.
+        {"30 bytes, 16384 x 16384",
+         Bytes{}.text("GIF89a").u16le(1).u16le(1).u8(0).u8(0).u8(0).add(Descriptor(16384, 16384))
+             .u8(8).u8(3).u8(0).u8(1).u8(0).u8(0).u8(0x3B).data,
+         kUnexpectedEof},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LoadBytesWith(ReadGif, c.bytes, "bad.gif"), c.code) << c.what;
@@ -327,11 +337,12 @@ TEST(GifReader, LastImageStaysAtItsOwnSize)
 
 TEST(GifReader, OddSizesAndOversizedIndicesStayInside)
 {
-    // Nothing to store, however much data comes.
+    // An image without pixels is refused before anything is allocated, however much data comes.
     for (auto [width, height] : {std::pair<uint16_t, uint16_t>{0, 5}, {5, 0}, {0, 0}}) {
-        EXPECT_EQ(LoadBytesWith(ReadGif, OneImageGif(width, height, std::vector<uint8_t>(40, 3)), "odd.gif"), kOk)
+        EXPECT_EQ(LoadBytesWith(ReadGif, OneImageGif(width, height, std::vector<uint8_t>(40, 3)), "odd.gif"),
+                  kGifBadImageDescriptor)
             << width << " x " << height;
-        EXPECT_TRUE(PictureIndices().empty());
+        EXPECT_TRUE(CurrentImage.bits.empty());
     }
 
     // Indices of 8 bits in a 1-bit picture touch only their own byte.

@@ -184,6 +184,27 @@ TEST(GifWriter, PixelsPastTheColourTableStayInsideIt)
     EXPECT_EQ(PictureIndices(), (std::vector<uint8_t>{1, 200 & 31, 31, 0}));
 }
 
+// The decoder defines a code for the last string before the end code and
+// widens when that fills the width: the end code must come at that width.
+// A 17 x 1 one-bit picture is the smallest that shows it.
+TEST(GifWriter, EndCodeComesAtTheWidthTheReaderExpects)
+{
+    for (int32_t width = 1; width <= 80; ++width) {
+        for (unsigned pattern = 0; pattern < 4; ++pattern) {
+            SCOPED_TRACE(std::to_string(width) + " pixels of pattern " + std::to_string(pattern));
+            std::vector<uint8_t> pixels;
+            for (int32_t x = 0; x < width; ++x)
+                pixels.push_back(static_cast<uint8_t>(pattern < 2 ? pattern : pattern == 2 ? x % 2 : x % 3 == 0));
+            MakePicture(width, 1, 1, kBlackWhite, pixels, kSubGif87a);
+            std::string path = ScratchPath("end.gif");
+            ASSERT_EQ(SaveGif(path, kSubGif87a), 0);
+            ASSERT_EQ(LoadWith(ReadGif, path), 0);
+            EXPECT_EQ(PictureIndices(), pixels);
+            EXPECT_EQ(DecodeWithGiflib(path).error, "");
+        }
+    }
+}
+
 TEST(GifWriter, RecordsTheSizeWritten)
 {
     MakePicture(5, 3, 4, TestColours(16), PatternIndices(5, 3, 16, 1), kSubGif89a);

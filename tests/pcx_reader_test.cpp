@@ -122,6 +122,11 @@ TEST(PcxReader, RefusesWhatItCannotRead)
         {"PaletteMarkerWrong", wrongMarker, kBadPaletteData},
         {"FileShorterThanPalette", HeaderBytes({}).u8(0x0C).data, kBadPaletteData},
         {"CutInLastLine", cutInLastLine, kUnexpectedEof},
+        // Too few bytes per line for the width: the picture's right part is not in the file.
+        {"ShortLines", HeaderBytes({.xMax = 2, .yMax = 1, .bytesPerLine = 2}).u8(0xC2).u8(7).u8(8).u8(9)
+                           .add(TailPalette()).data, kBadImageHeader},
+        {"ShortPlanes", HeaderBytes({.bitsPerPixel = 1, .xMax = 19, .planes = 4, .bytesPerLine = 2})
+                            .repeat(0x7F, 8).data, kBadImageHeader},
         {"RunWithoutItsByte", HeaderBytes({.bitsPerPixel = 1, .xMax = 15}).u8(0xC2).data, kUnexpectedEof},
     };
     for (const FailureCase& c : cases) {
@@ -225,8 +230,6 @@ TEST(PcxReader, DecodesRunsAsTheLinesAllowThem)
         {"CountZeroWritesNothing", 3, 3, {0xC0, 0x55, 1, 2, 3, 0xC3, 4}, {1, 2, 3, 4, 4, 4}},
         {"RunPastTheLineIsDropped", 3, 3, {1, 0xC5, 2, 3, 0xC2, 4}, {1, 2, 2, 3, 4, 4}},
         {"RunsOfSixtyThree", 3, 3, {0xFF, 6, 0xC3, 5}, {6, 6, 6, 5, 5, 5}},
-        // Too few bytes per line for the width: the rest of each row stays 0.
-        {"ShortLines", 3, 2, {0xC2, 7, 8, 9}, {7, 7, 0, 8, 9, 0}},
         // A long line: only its first bytes are pixels.
         {"LongLines", 3, 5, {1, 2, 3, 0xC2, 0, 4, 5, 6, 0xC2, 0}, {1, 2, 3, 4, 5, 6}},
     };
@@ -239,18 +242,6 @@ TEST(PcxReader, DecodesRunsAsTheLinesAllowThem)
         ASSERT_EQ(LoadBytesWith(ReadPcx, file), 0);
         EXPECT_EQ(PictureIndices(), c.pixels);
     }
-}
-
-// Pixel planes of one byte per plane cover 8 pixels; the other 12 stay 0.
-TEST(PcxReader, ShortPlanesLeaveTheRestOfTheRowClear)
-{
-    std::vector<uint8_t> file = HeaderBytes({.bitsPerPixel = 1, .xMax = 19, .planes = 4, .bytesPerLine = 1})
-                                    .repeat(0x7F, 4)
-                                    .data;
-    ASSERT_EQ(LoadBytesWith(ReadPcx, file), 0);
-    std::vector<uint8_t> expected(20, 0);
-    std::fill(expected.begin() + 1, expected.begin() + 8, 15);
-    EXPECT_EQ(PictureIndices(), expected);
 }
 
 // A count byte in the last place of a 1024-byte block, its data byte in the next.

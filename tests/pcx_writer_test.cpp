@@ -204,11 +204,23 @@ TEST(PcxWriter, RefusesWhatItCannotWrite)
     CurrentImage.path = ScratchPath("no-such-folder/out.pcx");
     EXPECT_EQ(WritePcx(), kOpenFailed);
 
-    // Xmax would need 17 bits.
-    MakePicture(70000, 1, 1, Colours(2), std::vector<uint8_t>(70000, 0), kSubPcx28);
-    CurrentImage.path = ScratchPath("wide.pcx");
+    // Xmax would need 17 bits, or more than the 15 that readers take as a
+    // signed number: refused before anything is written.
+    for (int32_t width : {70000, 32768}) {
+        MakePicture(width, 1, 1, Colours(2), std::vector<uint8_t>(static_cast<size_t>(width), 0), kSubPcx28);
+        CurrentImage.path = ScratchPath("refused/wide.pcx");
+        std::filesystem::remove_all(ScratchPath("refused"));
+        std::filesystem::create_directory(ScratchPath("refused"));
+        EXPECT_EQ(WritePcx(), kWriteFileHeader) << width;
+        EXPECT_TRUE(std::filesystem::is_empty(ScratchPath("refused"))) << width;
+    }
+    MakePicture(1, 32768, 1, Colours(2), std::vector<uint8_t>(32768, 0), kSubPcx28);
     EXPECT_EQ(WritePcx(), kWriteFileHeader);
-    EXPECT_FALSE(std::filesystem::exists(CurrentImage.path));
+    // The widest picture the header holds reads back.
+    MakePicture(32767, 1, 1, Colours(2), std::vector<uint8_t>(32767, 1), kSubPcx28);
+    ASSERT_EQ(WritePcx(), 0);
+    ASSERT_EQ(LoadWith(ReadPcx, CurrentImage.path), 0);
+    EXPECT_EQ(PictureIndices(), std::vector<uint8_t>(32767, 1));
 }
 
 // A GIF image with a table of its own shows those colours, and the saved

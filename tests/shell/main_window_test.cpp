@@ -4,7 +4,9 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +49,7 @@ struct OtherCopy {
         EXPECT_EQ(pipe(ready), 0);
         pid = fork();
         if (pid == 0) {
+            JoinInstances();
             std::signal(SIGUSR1, [](int) { _exit(7); });
             (void)!write(ready[1], "r", 1);
             for (int i = 0; i < 100; ++i) usleep(100000);
@@ -56,7 +59,6 @@ struct OtherCopy {
         (void)!read(ready[0], &byte, 1);
         close(ready[0]);
         close(ready[1]);
-        std::ofstream(std::string(getenv("VELMORIN_INSTANCE_DIR")) + "/" + std::to_string(pid)).put('\n');
     }
     // True when the copy was asked to come to the top.
     bool Raised()
@@ -264,6 +266,66 @@ TEST(StartupTest, FifthCopyIsRefusedEvenAfterYes)
     for (OtherCopy& copy : copies) raised += copy.Raised();
     EXPECT_EQ(raised, 1);
     StopViewerHeadless();
+}
+
+// A record left by a copy that crashed, whose process id another process has
+// taken since (here a process of the same program and user, started later),
+// and a record naming a process of another program: neither counts, neither
+// is signalled, and both are removed.
+TEST(StartupTest, StaleRecordsOfLiveProcessesAreNeitherCountedNorSignalled)
+{
+    PrepareHeadless();
+    OtherCopy stranger;
+    std::string dir = getenv("VELMORIN_INSTANCE_DIR");
+    std::ofstream(dir + "/" + std::to_string(stranger.pid)) << "1\n";     // started at another time
+    std::ifstream initStat("/proc/1/stat");
+    std::string initLine;
+    std::getline(initStat, initLine);
+    std::istringstream fields(initLine.substr(initLine.rfind(')') + 2));
+    std::string initStart;
+    for (int i = 3; i <= 22; ++i) fields >> initStart;
+    std::ofstream(dir + "/1") << initStart << "\n";                       // the right start, not this program
+    EXPECT_FALSE(RaiseOtherInstance());
+    ASSERT_TRUE(StartViewerHeadless());
+    EXPECT_TRUE(Headless.boxes.empty());
+    EXPECT_EQ(Shell.firstInstance, 1);
+    EXPECT_EQ(WindowCaption(Shell.mainWindow), "Velmorin  ");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/" + std::to_string(stranger.pid)));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/1"));
+    StopViewerHeadless();
+    EXPECT_FALSE(stranger.Raised());
+}
+
+// Records live only in a directory of this user that nobody else may enter.
+TEST(StartupTest, AnOpenRecordDirectoryIsNotTrusted)
+{
+    PrepareHeadless();
+    OtherCopy first;
+    std::string dir = getenv("VELMORIN_INSTANCE_DIR");
+    std::filesystem::permissions(dir, std::filesystem::perms::others_write, std::filesystem::perm_options::add);
+    ASSERT_TRUE(StartViewer(""));
+    Pump();
+    EXPECT_TRUE(Headless.boxes.empty());
+    StopViewerHeadless();
+    EXPECT_FALSE(first.Raised());
+}
+
+// The user may raise the picture limit for a picture that honestly needs more.
+TEST(StartupTest, PictureLimitComesFromTheEnvironment)
+{
+    PrepareHeadless();
+    std::string big = MakeTestGif("big.gif", 2000, 1000);     // 2 MB at 8 bits
+    setenv("VELMORIN_PICTURE_LIMIT_MB", "1", 1);
+    ASSERT_TRUE(StartViewerHeadless(big));
+    ASSERT_EQ(Headless.boxes.size(), 1u);
+    EXPECT_EQ(Headless.boxes[0].text.rfind(LoadString(kBitmapMemory), 0), 0u) << Headless.boxes[0].text;
+    StopViewerHeadless();
+    setenv("VELMORIN_PICTURE_LIMIT_MB", "3", 1);
+    ASSERT_TRUE(StartViewerHeadless(big));
+    EXPECT_TRUE(Headless.boxes.empty());
+    EXPECT_TRUE(CurrentImage.complete);
+    StopViewerHeadless();
+    unsetenv("VELMORIN_PICTURE_LIMIT_MB");
 }
 
 TEST(StartupTest, VersionCheck)

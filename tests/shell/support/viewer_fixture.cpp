@@ -39,6 +39,7 @@ void PrepareHeadless()
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::string instances = ScratchPath("instances");
     std::filesystem::create_directories(instances);
+    std::filesystem::permissions(instances, std::filesystem::perms::owner_all);   // private, as the records need
     setenv("VELMORIN_INSTANCE_DIR", instances.c_str(), 1);
     setenv("XDG_CONFIG_HOME", ScratchPath("config").c_str(), 1);
     ResetWindowSystem();

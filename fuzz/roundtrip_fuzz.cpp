@@ -1,0 +1,109 @@
+// libFuzzer target: whatever loads is saved in every sub-format of every
+// writer and must read back to the same pixels in the same colours, or be
+// refused at save time with nothing written.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <vector>
+
+#include "core/drivers.h"
+#include "core/image.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+struct Picture {
+    int32_t width, height;
+    uint16_t bitCount;
+    uint32_t colourCount;
+    std::vector<uint8_t> indices;   // one a pixel, top row first
+    Rgb shown[256];                 // what each index shows
+};
+
+Picture Current()
+{
+    const ImageRecord& image = CurrentImage;
+    Picture p{image.infoHeader.width, image.infoHeader.height, image.infoHeader.bitCount, image.infoHeader.clrUsed, {}, {}};
+    for (unsigned i = 0; i < 256; ++i) p.shown[i] = PictureColour(static_cast<uint8_t>(i));
+    size_t stride = size_t{image.rowBytes} + image.rowPad;
+    for (int32_t y = 0; y < p.height; ++y) {
+        const uint8_t* row = image.bits.data() + static_cast<size_t>(p.height - 1 - y) * stride;
+        for (int32_t x = 0; x < p.width; ++x) {
+            if (p.bitCount == 1) p.indices.push_back((row[x / 8] >> (7 - x % 8)) & 1);
+            else if (p.bitCount == 4) p.indices.push_back((row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F);
+            else p.indices.push_back(row[x]);
+        }
+    }
+    return p;
+}
+
+uint16_t LoadAny(const std::string& path)
+{
+    for (uint16_t (*reader)() : {ReadBmp, ReadGif, ReadPcx}) {
+        ResetForInput();
+        CurrentImage.path = path;
+        if (reader() == 0 && CurrentImage.complete) return CurrentImage.formatId;
+    }
+    return 0;
+}
+
+struct Target {
+    uint16_t format, subFormat;
+    uint16_t (*writer)();
+    uint16_t (*reader)();
+};
+
+const Target kTargets[] = {
+    {kFormatGif, kSubGif87a, WriteGif, ReadGif}, {kFormatGif, kSubGif89a, WriteGif, ReadGif},
+    {kFormatBmp, kSubBitmap, WriteBmp, ReadBmp}, {kFormatBmp, kSubBitmapRle, WriteBmp, ReadBmp},
+    {kFormatPcx, kSubPcx28, WritePcx, ReadPcx},  {kFormatPcx, kSubPcx30, WritePcx, ReadPcx},
+};
+
+// A GIF colour table holds a power of two of entries, and its writer keeps
+// each index inside the table it writes.
+uint8_t GifMask(uint32_t colours)
+{
+    uint32_t entries = 2;
+    while (entries < colours && entries < 256) entries <<= 1;
+    return static_cast<uint8_t>(entries - 1);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    StartFuzzing();
+    const std::string input = FuzzDirectory() + "/input";
+    const std::string output = FuzzDirectory() + "/output";
+    if (!WriteBytes(input, data, size)) return 0;
+    for (const Target& target : kTargets) {
+        if (LoadAny(input) == 0) return 0;
+        Picture before = Current();
+        std::filesystem::remove(output);
+        CurrentImage.path = output;
+        SaveChoice = SaveChoiceRecord{target.format, target.subFormat, CurrentImage.bitsPerPixel};
+        if (target.writer() != 0) {
+            // Refused: nothing may have been written, not even a temporary.
+            if (std::distance(std::filesystem::directory_iterator(FuzzDirectory()),
+                              std::filesystem::directory_iterator()) != 1)
+                std::abort();
+            continue;
+        }
+        ResetForInput();
+        CurrentImage.path = output;
+        if (target.reader() != 0) std::abort();
+        Picture after = Current();
+        if (after.width != before.width || after.height != before.height) std::abort();
+        if (target.format == kFormatGif)
+            for (uint8_t& index : before.indices) index &= GifMask(before.colourCount);
+        if (after.indices != before.indices) std::abort();
+        for (uint8_t index : after.indices) {
+            const Rgb& a = after.shown[index];
+            const Rgb& b = before.shown[index];
+            if (a.red != b.red || a.green != b.green || a.blue != b.blue) std::abort();
+        }
+    }
+    return 0;
+}
