@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 scripts/setup.sh
 dir=build-fuzz
-harnesses=(gif bmp pcx jpeg profile roundtrip)
+harnesses=(gif bmp pcx jpeg profile roundtrip grouplist)
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DVELMORIN_FUZZ=ON -DVELMORIN_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target "${harnesses[@]/%/_fuzz}"
@@ -19,7 +19,7 @@ cmake --build "$dir" -j "$(nproc)" --target "${harnesses[@]/%/_fuzz}"
 seed() {
   local corpus="$dir/corpus" work
   work=$(mktemp -d)
-  mkdir -p "$corpus"/{gif,bmp,pcx,jpeg,profile,roundtrip}
+  mkdir -p "$corpus"/{gif,bmp,pcx,jpeg,profile,roundtrip,grouplist}
   for size in 1x1 7x3 17x1 33x9; do
     for colours in 2 16 256; do
       convert -size "$size" plasma:fractal -colors "$colours" "$work/p.ppm" 2>/dev/null || continue
@@ -56,6 +56,11 @@ PY
   printf '[velmorin]\nSave Settings=YES\nLeft=10\nTop=-3\nRight=800\nBottom=600\nDelay Time=12\nDebug Enabled=yes\n' \
     >"$corpus/profile/settings.ini"
   cp "$corpus"/gif/* "$corpus"/bmp/* "$corpus"/pcx/* "$corpus/roundtrip/"
+  # Group lists: the first byte switches looping; then directory, delay,
+  # picture, missing and bad entries.
+  printf '\001/\r\n5\r\na.gif\r\nmissing.bmp\r\n%s\r\n007\r\na\n' "$(printf 'x%.0s' {1..130})" \
+    >"$corpus/grouplist/mixed.vls"
+  printf '\000./\n250\n-5\na.gif' >"$corpus/grouplist/plain.vls"
   rm -rf "$work"
   touch "$corpus/.seeded"
 }
@@ -71,6 +76,7 @@ for name in "${harnesses[@]}"; do
     gif) options+=(-dict=fuzz/gif.dict) ;;
     jpeg) options+=(-dict=fuzz/jpeg.dict) ;;
   esac
+  mkdir -p "$dir/corpus/$name"
   log="$dir/findings/$name.log"
   echo "fuzz: $name for ${seconds}s"
   if ! "$dir/fuzz/${name}_fuzz" "${options[@]}" "$dir/corpus/$name" >"$log" 2>&1; then
