@@ -280,10 +280,9 @@ void EscapeAll()
 
 bool PointInImage(int16_t x, int16_t y)
 {
+    // In 32 bits: a picture may be wider or taller than 16 bits can say.
     const BitmapInfoHeader& header = CurrentImage.infoHeader;
-    int16_t dx = static_cast<int16_t>(x - View.originX);
-    int16_t dy = static_cast<int16_t>(y - View.originY);
-    int16_t width = static_cast<int16_t>(header.width & 0xFFFF);
-    int16_t height = static_cast<int16_t>(header.height & 0xFFFF);
-    return dx >= 0 && dx < width && dy >= 0 && dy < height;
+    int32_t dx = x - View.originX;
+    int32_t dy = y - View.originY;
+    return dx >= 0 && dx < header.width && dy >= 0 && dy < header.height;
 }

@@ -125,8 +125,8 @@ TEST_F(MainWindowTest, MouseBindings)
     // On the picture a left click starts a crop selection (later): the picture stays.
     Click(WM_LBUTTONDOWN, MK_LBUTTON, View.originX + 2, View.originY + 2);
     EXPECT_TRUE(CurrentImage.deviceBitmap);
-    EXPECT_TRUE(PointInImage(View.originX, View.originY));
-    EXPECT_FALSE(PointInImage(static_cast<int16_t>(View.originX - 1), View.originY));
+    EXPECT_TRUE(PointInImage(static_cast<int16_t>(View.originX), static_cast<int16_t>(View.originY)));
+    EXPECT_FALSE(PointInImage(static_cast<int16_t>(View.originX - 1), static_cast<int16_t>(View.originY)));
     // Off the picture it clears, even without a slide show.
     Click(WM_LBUTTONDOWN, MK_LBUTTON, 1, 1);
     EXPECT_FALSE(CurrentImage.deviceBitmap);
