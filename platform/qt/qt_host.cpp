@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -100,9 +102,13 @@ public:
         setAcceptDrops(true);
     }
 
+    // What was presented and has not reached the screen yet.
+    QRegion unshown;
+
 protected:
     void paintEvent(QPaintEvent* event) override
     {
+        unshown -= event->region();
         QPainter painter(this);
         painter.setClipRegion(event->region());
         const Surface& main = WindowSurface(id_);
@@ -172,9 +178,13 @@ public:
         client_ = new ClientWidget(id);
         layout->setMenuBar(menuBar_);
         layout->addWidget(client_);
+        // Keys belong to the client area, however the window got the focus.
+        setFocusProxy(client_);
+        client_->setFocus();
         BuildMenu();
     }
     ClientWidget* client() { return client_; }
+    bool exposedOnce = false;
     QMenuBar* menuBar() { return menuBar_; }
     std::map<uint16_t, QAction*>& actions() { return actions_; }
 
@@ -251,8 +261,14 @@ TopWidget* TopOf(WindowId window)
     return it == State().tops.end() ? nullptr : it->second.get();
 }
 
+// Menus whose items changed since the toolkit last showed them.
+std::vector<WindowId> changedMenus;
+
+void ShowChangedMenus();
+
 void WaitForEvents(int32_t timeoutMs)
 {
+    ShowChangedMenus();
     QtState& q = State();
     if (timeoutMs >= 0) q.wake->start(timeoutMs);
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -268,6 +284,7 @@ void PollEvents()
     Clock::time_point now = Clock::now();
     if (now - last < std::chrono::milliseconds(5)) return;
     last = now;
+    ShowChangedMenus();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
@@ -297,6 +314,28 @@ void SyncMenu(TopWidget& top, WindowId window)
     }
 }
 
+void ShowChangedMenus()
+{
+    std::vector<WindowId> menus;
+    menus.swap(changedMenus);
+    for (WindowId window : menus)
+        if (TopWidget* top = TopOf(window)) SyncMenu(*top, window);
+}
+
+// A window just shown gets its place on the screen before anything else
+// runs, so that a load started at once (and handing nobody a turn) can show
+// its rows. Only the toolkit's own events run meanwhile; the moves and resizes
+// they bring are ours (applying is set).
+void WaitUntilExposed(TopWidget& top)
+{
+    constexpr int kLongestWaitMs = 2000;
+    QElapsedTimer waited;
+    waited.start();
+    while (!(top.windowHandle() && top.windowHandle()->isExposed()) && waited.elapsed() < kLongestWaitMs)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    top.exposedOnce = true;
+}
+
 void WindowChanged(WindowId window)
 {
     TopWidget* top = TopOf(window);
@@ -318,11 +357,12 @@ void WindowChanged(WindowId window)
     } else if (r->minimized) {
         if (!top->isMinimized()) top->showMinimized();
     } else {
-        if (top->isFullScreen() || top->isMinimized() || !top->isVisible()) top->showNormal();
         int32_t menuHeight = top->menuBar()->isVisible() ? top->menuBar()->sizeHint().height() : 0;
         if (top->frameGeometry().topLeft() != QPoint(r->rect.left, r->rect.top)) top->move(r->rect.left, r->rect.top);
         if (top->size() != QSize(r->clientWidth, r->clientHeight + menuHeight))
             top->resize(r->clientWidth, r->clientHeight + menuHeight);
+        if (top->isFullScreen() || top->isMinimized() || !top->isVisible()) top->showNormal();
+        if (!top->exposedOnce && top->width() > 0 && top->height() > 0) WaitUntilExposed(*top);
     }
     applying = false;
     top->client()->update();
@@ -338,8 +378,44 @@ void Present(WindowId window, const Rect& area)
         r = FindWindowRecord(r->parent);
     }
     if (!r) return;
-    if (TopWidget* top = TopOf(r->id))
-        top->client()->update(QRect(area.left + dx, area.top + dy, area.right - area.left, area.bottom - area.top));
+    if (TopWidget* top = TopOf(r->id)) {
+        QRect rect(area.left + dx, area.top + dy, area.right - area.left, area.bottom - area.top);
+        top->client()->unshown += rect;
+        top->client()->update(rect);
+    }
+}
+
+// A load asks for an update after every row; the screen shows at most one
+// frame in this time, and what is held back goes with the next frame or the
+// toolkit's next turn.
+constexpr std::chrono::milliseconds kFrameTime{10};
+
+void Flush(WindowId window)
+{
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point last;
+    Clock::time_point now = Clock::now();
+    if (now - last < kFrameTime) return;
+    last = now;
+    const WindowRecord* r = FindWindowRecord(window);
+    while (r && !IsTopLevel(*r)) r = FindWindowRecord(r->parent);
+    TopWidget* top = r ? TopOf(r->id) : nullptr;
+    if (!top || !top->isVisible() || top->client()->unshown.isEmpty()) return;
+    ClientWidget* client = top->client();
+    // The whole client area may lie under the pixels of a dialog just closed,
+    // the menu bar too: then the whole window is drawn.
+    if (QRegion(client->rect()).subtracted(client->unshown).isEmpty()) {
+        client->unshown = QRegion();
+        top->repaint();
+    } else {
+        client->repaint(client->unshown);
+    }
+}
+
+void MenuChanged(WindowId window)
+{
+    if (std::find(changedMenus.begin(), changedMenus.end(), window) == changedMenus.end())
+        changedMenus.push_back(window);
 }
 
 void RaiseWindow(WindowId window)
@@ -424,7 +500,7 @@ int32_t WidthOf(const FontSpec& look, const std::string& text)
 }
 
 const HostOps kQtHost = {
-    WaitForEvents, PollEvents, WindowCreated, WindowDestroyed, WindowChanged, Present,
+    WaitForEvents, PollEvents, WindowCreated, WindowDestroyed, WindowChanged, Present, Flush, MenuChanged,
     SetCursor, MessageBoxShow, BeepOnce, DrawText, MetricsOf, WidthOf,
 };
 
