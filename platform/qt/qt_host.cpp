@@ -331,8 +331,13 @@ void WaitUntilExposed(TopWidget& top)
     constexpr int kLongestWaitMs = 2000;
     QElapsedTimer waited;
     waited.start();
-    while (!(top.windowHandle() && top.windowHandle()->isExposed()) && waited.elapsed() < kLongestWaitMs)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    QtState& q = State();
+    while (!(top.windowHandle() && top.windowHandle()->isExposed()) && waited.elapsed() < kLongestWaitMs) {
+        // Waiting is what sends the toolkit's requests to the display.
+        q.wake->start(20);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        q.wake->stop();
+    }
     top.exposedOnce = true;
 }
 
@@ -357,7 +362,7 @@ void WindowChanged(WindowId window)
     } else if (r->minimized) {
         if (!top->isMinimized()) top->showMinimized();
     } else {
-        int32_t menuHeight = top->menuBar()->isVisible() ? top->menuBar()->sizeHint().height() : 0;
+        int32_t menuHeight = top->menuBar()->isVisibleTo(top) ? top->menuBar()->sizeHint().height() : 0;
         if (top->frameGeometry().topLeft() != QPoint(r->rect.left, r->rect.top)) top->move(r->rect.left, r->rect.top);
         if (top->size() != QSize(r->clientWidth, r->clientHeight + menuHeight))
             top->resize(r->clientWidth, r->clientHeight + menuHeight);

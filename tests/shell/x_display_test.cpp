@@ -1,44 +1,17 @@
-// The real program on a virtual X display: its window shows the picture's
-// exact pixels, and F4 clears them. Skipped where Xvfb or xdotool is missing.
+// The real program on a virtual X display, as a user sees it: the picture's
+// exact pixels, a window that always comes up within reach, pictures beyond
+// 16 bits scrolled to their end, and loads that show their progress with the
+// menu's Open and Exit grayed. Skipped where Xvfb or xdotool is missing.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sstream>
-
 #include "tests/shell/support/viewer_fixture.h"
+#include "tests/shell/support/x_display.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-struct Image {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    Colour At(int x, int y) const
-    {
-        const uint8_t* p = &rgb[3 * (static_cast<size_t>(y) * width + x)];
-        return RgbColour(p[0], p[1], p[2]);
-    }
-};
-
-Image ReadPpm(const std::string& path)
-{
-    std::vector<uint8_t> bytes = ReadFileBytes(path);
-    Image image;
-    std::string text(bytes.begin(), bytes.end());
-    std::istringstream in(text);
-    std::string magic;
-    int maximum = 0;
-    in >> magic >> image.width >> image.height >> maximum;
-    if (magic != "P6" || maximum != 255) return Image{};
-    size_t start = static_cast<size_t>(in.tellg()) + 1;
-    size_t size = 3 * static_cast<size_t>(image.width) * image.height;
-    if (start + size > bytes.size()) return Image{};
-    image.rgb.assign(bytes.begin() + static_cast<ptrdiff_t>(start), bytes.begin() + static_cast<ptrdiff_t>(start + size));
-    return image;
-}
-
 // How many places of the screenshot show the whole picture, pixel for pixel.
-int PictureCopies(const Image& shot, int width, int height)
+int PictureCopies(const Shot& shot, int width, int height)
 {
     int found = 0;
     for (int y = 0; y + height <= shot.height; ++y) {
@@ -53,37 +26,140 @@ int PictureCopies(const Image& shot, int width, int height)
     return found;
 }
 
+std::string Text(const std::string& path)
+{
+    std::vector<uint8_t> bytes = ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+const Colour kProgressBlue = RgbColour(0, 0, 127);
+const Colour kFace = RgbColour(192, 192, 192);
+
+// The most pixels of the progress colour in one row: the percent shown.
+int ProgressShown(const Shot& shot)
+{
+    int most = 0;
+    for (int y = 0; y < shot.height; ++y) most = std::max(most, shot.CountInRow(y, 0, shot.width, kProgressBlue));
+    return most;
+}
+
+// The lowest grey level (mean of red, green and blue) inside the rectangle.
+int Darkest(const Shot& shot, const Rect& area)
+{
+    int darkest = 255;
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+            Colour c = shot.At(x, y);
+            darkest = std::min(darkest, (ColourRed(c) + ColourGreen(c) + ColourBlue(c)) / 3);
+        }
+    }
+    return darkest;
+}
+
+#define REQUIRE_X_TOOLS() \
+    if (!HaveXDisplayTools()) GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick's import"
+
 TEST(XDisplayTest, WindowShowsThePicturesExactPixelsAndF4ClearsThem)
 {
-    if (!HaveTool("xvfb-run") || !HaveTool("xdotool") || !HaveTool("import"))
-        GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick's import";
+    REQUIRE_X_TOOLS();
     std::string picture = MakeTestGif("shown.gif", 64, 48);
     std::string before = ScratchPath("before.ppm"), after = ScratchPath("after.ppm"), title = ScratchPath("title.txt");
-    std::string script =
-        "export VELMORIN_INSTANCE_DIR=" + ScratchPath("instances") + " XDG_CONFIG_HOME=" + ScratchPath("config") +
-        "\nunset QT_QPA_PLATFORM\n" + VELMORIN_VIEWER + " " + picture +
-        " & viewer=$!\n"
-        "for i in $(seq 150); do window=$(xdotool search --name '^Velmorin' | head -n 1); [ -n \"$window\" ] && break; sleep 0.1; done\n"
-        "sleep 2\n"
-        "xdotool getwindowname $window > " + title + "\n"
-        "import -window $window -depth 8 " + before + "\n"
-        "xdotool windowfocus --sync $window key F4\n"
-        "sleep 2\n"
-        "import -window $window -depth 8 " + after + "\n"
-        "kill $viewer\n";
-    std::string scriptPath = ScratchPath("show.sh");
-    WriteFileBytes(scriptPath, std::vector<uint8_t>(script.begin(), script.end()));
+    std::string body = "$viewer " + picture + " & pid=$!\n" + kWaitForWindow +
+                       "sleep 2\n"
+                       "xdotool getwindowname $window > " + title + "\n"
+                       "import -window $window -depth 8 " + before + "\n"
+                       "xdotool windowfocus --sync $window key F4\n"
+                       "sleep 2\n"
+                       "import -window $window -depth 8 " + after + "\n"
+                       "kill $pid\n";
     std::string output;
-    ASSERT_EQ(RunCommand("env -u DISPLAY xvfb-run -a -s '-screen 0 800x600x24' bash " + scriptPath, &output), 0)
-        << output;
-    std::vector<uint8_t> name = ReadFileBytes(title);
-    EXPECT_EQ(std::string(name.begin(), name.end()), "Velmorin  \n");
-    Image shown = ReadPpm(before);
+    ASSERT_EQ(RunOnXDisplay("show", "", body, &output), 0) << output;
+    EXPECT_EQ(Text(title), "Velmorin  \n");
+    Shot shown = ReadShot(before);
     ASSERT_GT(shown.width, 0) << output;
     EXPECT_EQ(PictureCopies(shown, 64, 48), 1);
-    Image cleared = ReadPpm(after);
+    Shot cleared = ReadShot(after);
     ASSERT_GT(cleared.width, 0) << output;
     EXPECT_EQ(PictureCopies(cleared, 64, 48), 0);
+}
+
+TEST(XDisplayTest, ASavedPlaceOffTheScreenComesBackWithinReach)
+{
+    REQUIRE_X_TOOLS();
+    std::string shot = ScratchPath("placed.ppm");
+    std::string body = std::string("$viewer & pid=$!\n") + kWaitForWindow + "sleep 1.5\nimport -window root -depth 8 " +
+                       shot + "\nkill $pid\n";
+    std::string output;
+    ASSERT_EQ(RunOnXDisplay("placed", "Left=-2000\nTop=20\nRight=-1000\nBottom=420\n", body, &output), 0) << output;
+    Shot screen = ReadShot(shot);
+    ASSERT_GT(screen.width, 0) << output;
+    // The status bar runs along the whole window, in the face colour.
+    EXPECT_GT(screen.Count(kFace), 2000) << "the window is out of sight";
+}
+
+TEST(XDisplayTest, APictureTallerThanSixteenBitsScrollsToItsLastRow)
+{
+    REQUIRE_X_TOOLS();
+    std::string picture = MakeBandBmp("tall.bmp", 40000, 160);   // bands 1 to 250
+    std::string shot = ScratchPath("end.ppm");
+    std::string body = "file=" + picture + "\n$viewer $file & pid=$!\n" + kWaitForWindow + kWaitForFileClosed +
+                       "sleep 0.5\n"
+                       "xdotool windowfocus --sync $window key --repeat 200 --delay 5 Next\n"
+                       "sleep 1\nimport -window root -depth 8 " + shot + "\nkill $pid\n";
+    std::string output;
+    ASSERT_EQ(RunOnXDisplay("tall", "Horizontally Center Image=NO\nVertically Center Image=NO\n", body, &output), 0)
+        << output;
+    Shot screen = ReadShot(shot);
+    ASSERT_GT(screen.width, 0) << output;
+    // The last band fills its 160 rows at the bottom; the top is out of sight.
+    EXPECT_EQ(screen.Count(BandColour(250)), 64 * 160);
+    EXPECT_GT(screen.Count(BandColour(249)), 0);
+    EXPECT_EQ(screen.Count(BandColour(1)), 0);
+}
+
+TEST(XDisplayTest, DuringALoadTheMenuShowsOpenAndExitGrayed)
+{
+    REQUIRE_X_TOOLS();
+    std::string picture = MakeBandBmp("menu.bmp", 400000, 2000);
+    std::string during = ScratchPath("during.ppm"), after = ScratchPath("after.ppm");
+    std::string body = "file=" + picture + " fraction=3\n$viewer $file & pid=$!\n" + kWaitForWindow +
+                       kWaitPartWayThroughFile +
+                       "xdotool windowfocus --sync $window key alt+f\nsleep 0.15\nkill -STOP $pid\n"
+                       "import -window root -depth 8 " + during + "\nkill -CONT $pid\n" + kWaitForFileClosed +
+                       "xdotool key Escape\nsleep 0.3\nxdotool key alt+f\nsleep 0.4\n"
+                       "import -window root -depth 8 " + after + "\nkill $pid\n";
+    std::string output;
+    ASSERT_EQ(RunOnXDisplay("menu", "", body, &output), 0) << output;
+    Shot loading = ReadShot(during), loaded = ReadShot(after);
+    ASSERT_GT(loading.width, 0) << output;
+    ASSERT_GT(loaded.width, 0) << output;
+    ASSERT_LT(ProgressShown(loading), 100) << "the load ended before the menu was seen";
+    // The items' text in the opened Files menu, below the window's top-left
+    // corner (the default place, 40, 40): all gray during the load, black after.
+    Rect items{40 + 27, 40 + 22, 40 + 120, 40 + 82};
+    EXPECT_GE(Darkest(loading, items), 150);
+    EXPECT_LE(Darkest(loaded, items), 60);
+}
+
+TEST(XDisplayTest, ALoadWithoutSharingShowsItsProgressAndRows)
+{
+    REQUIRE_X_TOOLS();
+    std::string picture = MakeBandPcx("long.pcx", 32000, 128);   // bands 1 to 250
+    std::string shot = ScratchPath("loading.ppm"), state = ScratchPath("state.txt");
+    std::string body = "file=" + picture + " fraction=40\n$viewer $file & pid=$!\n" + kWaitPartWayThroughFile +
+                       "kill -STOP $pid\necho \"$pos of $size\" > " + state + "\n"
+                       "import -window root -depth 8 " + shot + "\nkill -CONT $pid\nkill $pid\n";
+    std::string output;
+    ASSERT_EQ(RunOnXDisplay("long", "CPU Sharing Enabled=NO\nVertically Center Image=NO\n", body, &output), 0)
+        << output;
+    Shot screen = ReadShot(shot);
+    ASSERT_GT(screen.width, 0) << output;
+    int percent = ProgressShown(screen);
+    EXPECT_TRUE(percent > 20 && percent < 90) << percent << "% shown, stopped at " << Text(state);
+    // The rows decoded so far: the first two bands fill the view's top.
+    EXPECT_EQ(screen.Count(BandColour(1)), 64 * 128);
+    EXPECT_EQ(screen.Count(BandColour(2)), 64 * 128);
+    EXPECT_EQ(screen.Count(BandColour(250)), 0);
 }
 
 } // namespace
