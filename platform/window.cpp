@@ -117,13 +117,7 @@ void SendMove(WindowRecord& r)
 // The size the window's procedure allows for a top-level window.
 void ApplySizeLimits(WindowRecord& r, int32_t& width, int32_t& height)
 {
-    MinMaxInfo& info = minMaxSlot;
-    WindowSystem& s = System();
-    info.maxSize = {s.screenWidth + 2 * kFrame, s.screenHeight + 2 * kFrame};
-    info.maxPosition = {-kFrame, -kFrame};
-    info.minTrackSize = {kCaption * 5, kCaption + 2 * kFrame};
-    info.maxTrackSize = {s.screenWidth + 2 * kFrame, s.screenHeight + 2 * kFrame};
-    SendMessageTo(r.id, WM_GETMINMAXINFO, 0, 0);
+    MinMaxInfo info = WindowSizeLimits(r.id);
     width = std::clamp(width, info.minTrackSize.x, std::max(info.minTrackSize.x, info.maxTrackSize.x));
     height = std::clamp(height, info.minTrackSize.y, std::max(info.minTrackSize.y, info.maxTrackSize.y));
 }
@@ -268,6 +262,18 @@ void SetScreenSize(int32_t width, int32_t height)
 MinMaxInfo& MinMaxInfoOf(int32_t)
 {
     return minMaxSlot;
+}
+
+MinMaxInfo WindowSizeLimits(WindowId window)
+{
+    MinMaxInfo& info = minMaxSlot;
+    WindowSystem& s = System();
+    info.maxSize = {s.screenWidth + 2 * kFrame, s.screenHeight + 2 * kFrame};
+    info.maxPosition = {-kFrame, -kFrame};
+    info.minTrackSize = {kCaption * 5, kCaption + 2 * kFrame};
+    info.maxTrackSize = {s.screenWidth + 2 * kFrame, s.screenHeight + 2 * kFrame};
+    SendMessageTo(window, WM_GETMINMAXINFO, 0, 0);
+    return info;
 }
 
 bool RegisterWindowClass(const WindowClass& windowClass)

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -132,6 +133,17 @@ protected:
         Mouse(e, e->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDBLCLK);
     }
     void mouseMoveEvent(QMouseEvent* e) override { Mouse(e, WM_MOUSEMOVE); }
+    void wheelEvent(QWheelEvent* e) override
+    {
+        // Whole notches of 120, as many lines each as the desktop scrolls.
+        wheel_ += e->angleDelta();
+        QPoint notches(wheel_.x() / 120, wheel_.y() / 120);
+        wheel_ -= notches * 120;
+        int lines = QApplication::wheelScrollLines();
+        uint16_t keys = KeyFlags(e->buttons(), e->modifiers());
+        if (notches.y() != 0) PostMessageTo(id_, WM_MOUSEWHEEL, keys, notches.y() * lines);
+        if (notches.x() != 0) PostMessageTo(id_, WM_MOUSEHWHEEL, keys, notches.x() * lines);
+    }
     void keyPressEvent(QKeyEvent* e) override { Key(e, true); }
     void keyReleaseEvent(QKeyEvent* e) override { Key(e, false); }
     bool focusNextPrevChild(bool) override { return false; }   // Tab is a key of ours
@@ -165,6 +177,7 @@ private:
     }
 
     WindowId id_;
+    QPoint wheel_;
 };
 
 class TopWidget : public QWidget {
@@ -363,6 +376,10 @@ void WindowChanged(WindowId window)
         if (!top->isMinimized()) top->showMinimized();
     } else {
         int32_t menuHeight = top->menuBar()->isVisibleTo(top) ? top->menuBar()->sizeHint().height() : 0;
+        // The window manager keeps the window at least as large as the procedure allows.
+        Point least = WindowSizeLimits(window).minTrackSize;
+        top->setMinimumSize(least.x - 2 * SystemMetric(SM_CXFRAME),
+                            least.y - 2 * SystemMetric(SM_CYFRAME) - SystemMetric(SM_CYCAPTION));
         if (top->frameGeometry().topLeft() != QPoint(r->rect.left, r->rect.top)) top->move(r->rect.left, r->rect.top);
         if (top->size() != QSize(r->clientWidth, r->clientHeight + menuHeight))
             top->resize(r->clientWidth, r->clientHeight + menuHeight);

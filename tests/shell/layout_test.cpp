@@ -201,6 +201,33 @@ TEST_F(LayoutTest, FullScreenNeedsAPictureAndRestoresTheWindowExactly)
     EXPECT_TRUE(View.hScrollInUse && View.vScrollInUse);
 }
 
+// The wheel scrolls as the arrow keys do: vertically, horizontally with Shift
+// or a sideways wheel, and only along a bar in use.
+TEST_F(LayoutTest, TheWheelScrollsInTheArrowKeysSteps)
+{
+    Show(640, 480, 600, 400, false);
+    auto wheel = [](uint16_t message, uint16_t keys, int32_t lines) {
+        PostMessageTo(Shell.mainWindow, message, keys, lines);
+        Pump();
+    };
+    wheel(WM_MOUSEWHEEL, 0, -3);
+    EXPECT_EQ(View.originY, -3);
+    EXPECT_EQ(Bar(Shell.vScrollBar).position, 3);
+    wheel(WM_MOUSEWHEEL, 0, 1);
+    EXPECT_EQ(View.originY, -2);
+    wheel(WM_MOUSEWHEEL, MK_SHIFT, -5);
+    EXPECT_EQ(View.originX, -5);
+    wheel(WM_MOUSEHWHEEL, 0, 2);
+    EXPECT_EQ(View.originX, -3);
+    wheel(WM_MOUSEWHEEL, 0, 10);
+    EXPECT_EQ(View.originY, 0) << "nothing beyond the top";
+    ExpectShows(0, 0, 3, 0);
+
+    Show(100, 480, 600, 400, false);
+    wheel(WM_MOUSEWHEEL, MK_SHIFT, -3);
+    EXPECT_EQ(View.originX, 0) << "no horizontal bar, no horizontal scrolling";
+}
+
 // An 8-bit bitmap whose pixel (x, y) has the index (x + y) mod 256, in a
 // palette where each index has its own colour.
 Colour HugeColour(int32_t x, int32_t y)

@@ -83,18 +83,21 @@ TEST(XDisplayTest, WindowShowsThePicturesExactPixelsAndF4ClearsThem)
     EXPECT_EQ(PictureCopies(cleared, 64, 48), 0);
 }
 
-TEST(XDisplayTest, ASavedPlaceOffTheScreenComesBackWithinReach)
+TEST(XDisplayTest, ASavedPlaceOffTheScreenComesBackWithinReachAndTheWindowHasAMinimum)
 {
     REQUIRE_X_TOOLS();
-    std::string shot = ScratchPath("placed.ppm");
+    std::string shot = ScratchPath("placed.ppm"), hints = ScratchPath("hints.txt");
     std::string body = std::string("$viewer & pid=$!\n") + kWaitForWindow + "sleep 1.5\nimport -window root -depth 8 " +
-                       shot + "\nkill $pid\n";
+                       shot + "\nxprop -id $window WM_NORMAL_HINTS > " + hints + "\nkill $pid\n";
     std::string output;
     ASSERT_EQ(RunOnXDisplay("placed", "Left=-2000\nTop=20\nRight=-1000\nBottom=420\n", body, &output), 0) << output;
     Shot screen = ReadShot(shot);
     ASSERT_GT(screen.width, 0) << output;
     // The status bar runs along the whole window, in the face colour.
     EXPECT_GT(screen.Count(kFace), 2000) << "the window is out of sight";
+    // The window manager may not shrink it below both scroll bars with their
+    // thumbs, the caption and the menu (76 x 116 with the frame).
+    EXPECT_NE(Text(hints).find("minimum size: 68 by 88"), std::string::npos) << Text(hints);
 }
 
 TEST(XDisplayTest, APictureTallerThanSixteenBitsScrollsToItsLastRow)
