@@ -310,10 +310,16 @@ WindowId CreateWindowOf(const std::string& className, const std::string& title, 
         r.hasMenu = known->menu != nullptr;
         r.menuVisible = r.hasMenu;
         if (r.hasMenu) r.menu = known->menu->popups;
-        if (x == CW_USEDEFAULT) x = kDefaultX, y = kDefaultY;
+        // The default place fits the screen, however small it is (a high
+        // density screen gives few pixels of its own size).
+        if (x == CW_USEDEFAULT) {
+            x = std::min(kDefaultX, s.screenWidth / 16);
+            y = std::min(kDefaultY, s.screenHeight / 16);
+        }
         if (width == CW_USEDEFAULT) {
-            width = kDefaultClientWidth + 2 * kFrame;
-            height = kDefaultClientHeight + 2 * kFrame + kCaption + (r.hasMenu ? kMenuBar : 0);
+            width = std::min(kDefaultClientWidth + 2 * kFrame, s.screenWidth - 2 * x);
+            height = std::min(kDefaultClientHeight + 2 * kFrame + kCaption + (r.hasMenu ? kMenuBar : 0),
+                              s.screenHeight - 2 * y);
         }
     } else {
         r.visible = (style & WS_VISIBLE) != 0;

@@ -4,6 +4,9 @@
 // menu's Open and Exit grayed. Skipped where Xvfb or xdotool is missing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sstream>
+
 #include "tests/shell/support/viewer_fixture.h"
 #include "tests/shell/support/x_display.h"
 #include "tests/support/test_support.h"
@@ -98,6 +101,35 @@ TEST(XDisplayTest, ASavedPlaceOffTheScreenComesBackWithinReachAndTheWindowHasAMi
     // The window manager may not shrink it below both scroll bars with their
     // thumbs, the caption and the menu (76 x 116 with the frame).
     EXPECT_NE(Text(hints).find("minimum size: 68 by 88"), std::string::npos) << Text(hints);
+}
+
+// At twice the density the saved place comes back exactly, run after run.
+TEST(XDisplayTest, TheSavedPlaceRoundTripsAtScaleFactorTwo)
+{
+    REQUIRE_X_TOOLS();
+    std::string places = ScratchPath("places.txt");
+    std::string body = "rm -f " + places + "\nexport QT_SCALE_FACTOR=2\nfor run in 1 2 3; do\n$viewer & pid=$!\n" +
+                       kWaitForWindow +
+                       "sleep 0.5\nxdotool windowmove $window $((100 + run * 10)) 80\nsleep 0.5\n"
+                       "xdotool windowfocus --sync $window key alt+F4\nwait $pid\n"
+                       "grep -E '^(Left|Top|Right|Bottom)=' $config/velmorin/velmorin.ini | tr '\\n' ' ' >> " +
+                       places + "\necho >> " + places + "\ndone\n";
+    std::string output;
+    ASSERT_EQ(RunOnXDisplay("scaled", "Save Settings=YES\nLeft=20\nTop=20\nRight=300\nBottom=250\n", body, &output),
+              0)
+        << output;
+    // Each run moved the window; its size stayed 280 x 230.
+    std::istringstream lines(Text(places));
+    int runs = 0;
+    for (std::string line; std::getline(lines, line); ++runs) {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "Left=%d Top=%d Right=%d Bottom=%d", &left, &top, &right, &bottom), 4)
+            << line;
+        EXPECT_GE(left, 55) << line;
+        EXPECT_EQ(right - left, 280) << line;
+        EXPECT_EQ(bottom - top, 230) << line;
+    }
+    EXPECT_EQ(runs, 3);
 }
 
 TEST(XDisplayTest, APictureTallerThanSixteenBitsScrollsToItsLastRow)
