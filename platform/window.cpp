@@ -313,13 +313,13 @@ WindowId CreateWindowOf(const std::string& className, const std::string& title, 
         // The default place fits the screen, however small it is (a high
         // density screen gives few pixels of its own size).
         if (x == CW_USEDEFAULT) {
-            x = std::min(kDefaultX, s.screenWidth / 16);
-            y = std::min(kDefaultY, s.screenHeight / 16);
+            x = std::min(kDefaultX, s.screenWidth / 10);
+            y = std::min(kDefaultY, s.screenHeight / 10);
         }
         if (width == CW_USEDEFAULT) {
-            width = std::min(kDefaultClientWidth + 2 * kFrame, s.screenWidth - 2 * x);
+            width = std::min(kDefaultClientWidth + 2 * kFrame, s.screenWidth - x);
             height = std::min(kDefaultClientHeight + 2 * kFrame + kCaption + (r.hasMenu ? kMenuBar : 0),
-                              s.screenHeight - 2 * y);
+                              s.screenHeight - y);
         }
     } else {
         r.visible = (style & WS_VISIBLE) != 0;

@@ -48,7 +48,7 @@ TEST_F(WindowSystemTest, TheDefaultPlaceFitsTheScreen)
     };
     const Case cases[] = {
         {1024, 768, {40, 40, 40 + 648, 40 + 508}},   // 640 x 480 inside the frame and caption
-        {400, 300, {25, 18, 375, 282}},   // 800 x 600 at twice the density
+        {400, 300, {40, 30, 400, 300}},   // 800 x 600 at twice the density
     };
     for (const Case& c : cases) {
         SetScreenSize(c.screenWidth, c.screenHeight);

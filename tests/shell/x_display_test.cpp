@@ -59,6 +59,17 @@ int Darkest(const Shot& shot, const Rect& area)
     return darkest;
 }
 
+// Runs the script on the display and reads the screenshot it took.
+Shot RunForShot(const std::string& name, const std::string& settingsKeys, const std::string& body,
+                const std::string& shot)
+{
+    std::string output;
+    EXPECT_EQ(RunOnXDisplay(name, settingsKeys, body, &output), 0) << output;
+    Shot screen = ReadShot(shot);
+    EXPECT_GT(screen.width, 0) << output;
+    return screen;
+}
+
 #define REQUIRE_X_TOOLS() \
     if (!HaveXDisplayTools()) GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick's import"
 
@@ -92,10 +103,8 @@ TEST(XDisplayTest, ASavedPlaceOffTheScreenComesBackWithinReachAndTheWindowHasAMi
     std::string shot = ScratchPath("placed.ppm"), hints = ScratchPath("hints.txt");
     std::string body = std::string("$viewer & pid=$!\n") + kWaitForWindow + "sleep 1.5\nimport -window root -depth 8 " +
                        shot + "\nxprop -id $window WM_NORMAL_HINTS > " + hints + "\nkill $pid\n";
-    std::string output;
-    ASSERT_EQ(RunOnXDisplay("placed", "Left=-2000\nTop=20\nRight=-1000\nBottom=420\n", body, &output), 0) << output;
-    Shot screen = ReadShot(shot);
-    ASSERT_GT(screen.width, 0) << output;
+    Shot screen = RunForShot("placed", "Left=-2000\nTop=20\nRight=-1000\nBottom=420\n", body, shot);
+    ASSERT_GT(screen.width, 0);
     // The status bar runs along the whole window, in the face colour.
     EXPECT_GT(screen.Count(kFace), 2000) << "the window is out of sight";
     // The window manager may not shrink it below both scroll bars with their
@@ -141,16 +150,23 @@ TEST(XDisplayTest, APictureTallerThanSixteenBitsScrollsToItsLastRow)
                        "sleep 0.5\n"
                        "xdotool windowfocus --sync $window key --repeat 200 --delay 5 Next\n"
                        "sleep 1\nimport -window root -depth 8 " + shot + "\nkill $pid\n";
-    std::string output;
-    ASSERT_EQ(RunOnXDisplay("tall", "Horizontally Center Image=NO\nVertically Center Image=NO\n", body, &output), 0)
-        << output;
-    Shot screen = ReadShot(shot);
-    ASSERT_GT(screen.width, 0) << output;
+    Shot screen = RunForShot("tall", "Horizontally Center Image=NO\nVertically Center Image=NO\n", body, shot);
+    ASSERT_GT(screen.width, 0);
     // The last band fills its 160 rows at the bottom; the top is out of sight.
     EXPECT_EQ(screen.Count(BandColour(250)), 64 * 160);
     EXPECT_GT(screen.Count(BandColour(249)), 0);
     EXPECT_EQ(screen.Count(BandColour(1)), 0);
 }
+
+// Script lines: wait until a menu has opened beside the main window.
+const char* const kWaitForMenu =
+    "for i in $(seq 200); do [ $(xdotool search --onlyvisible --classname velmorin | wc -l) -ge 2 ] && break; "
+    "sleep 0.01; done\n";
+// Script lines: the stopped program ($pid) runs in slices of 20 ms until a
+// menu is open, however busy the machine, and is left stopped.
+const char* const kRunStoppedUntilMenu =
+    "for i in $(seq 100); do kill -CONT $pid; sleep 0.02; kill -STOP $pid; "
+    "[ $(xdotool search --onlyvisible --classname velmorin | wc -l) -ge 2 ] && break; done\n";
 
 TEST(XDisplayTest, DuringALoadTheMenuShowsOpenAndExitGrayed)
 {
@@ -159,9 +175,9 @@ TEST(XDisplayTest, DuringALoadTheMenuShowsOpenAndExitGrayed)
     std::string during = ScratchPath("during.ppm"), after = ScratchPath("after.ppm");
     std::string body = "file=" + picture + " fraction=3\n$viewer $file & pid=$!\n" + kWaitForWindow +
                        kWaitPartWayThroughFile +
-                       "xdotool windowfocus --sync $window key alt+f\nsleep 0.15\nkill -STOP $pid\n"
+                       "kill -STOP $pid\nxdotool windowfocus --sync $window key alt+f\n" + kRunStoppedUntilMenu +
                        "import -window root -depth 8 " + during + "\nkill -CONT $pid\n" + kWaitForFileClosed +
-                       "xdotool key Escape\nsleep 0.3\nxdotool key alt+f\nsleep 0.4\n"
+                       "xdotool key Escape\nsleep 0.3\nxdotool key alt+f\n" + kWaitForMenu + "sleep 0.2\n"
                        "import -window root -depth 8 " + after + "\nkill $pid\n";
     std::string output;
     ASSERT_EQ(RunOnXDisplay("menu", "", body, &output), 0) << output;
@@ -184,11 +200,8 @@ TEST(XDisplayTest, ALoadWithoutSharingShowsItsProgressAndRows)
     std::string body = "file=" + picture + " fraction=40\n$viewer $file & pid=$!\n" + kWaitPartWayThroughFile +
                        "kill -STOP $pid\necho \"$pos of $size\" > " + state + "\n"
                        "import -window root -depth 8 " + shot + "\nkill -CONT $pid\nkill $pid\n";
-    std::string output;
-    ASSERT_EQ(RunOnXDisplay("long", "CPU Sharing Enabled=NO\nVertically Center Image=NO\n", body, &output), 0)
-        << output;
-    Shot screen = ReadShot(shot);
-    ASSERT_GT(screen.width, 0) << output;
+    Shot screen = RunForShot("long", "CPU Sharing Enabled=NO\nVertically Center Image=NO\n", body, shot);
+    ASSERT_GT(screen.width, 0);
     int percent = ProgressShown(screen);
     EXPECT_TRUE(percent > 20 && percent < 90) << percent << "% shown, stopped at " << Text(state);
     // The rows decoded so far: the first two bands fill the view's top.
