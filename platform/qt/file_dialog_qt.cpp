@@ -30,6 +30,13 @@ QString Text(const std::string& text)
     return QString::fromStdString(text);
 }
 
+// The type at this index of the list, its files alone listed: a type the
+// hook selects (Save As, after a sub-format) lists its own files too.
+void ShowType(QFileDialog& box, int32_t index)
+{
+    if (index >= 0 && index < box.nameFilters().size()) box.selectNameFilter(box.nameFilters().value(index));
+}
+
 // The toolkit's chooser and the controls the program addresses in it. The
 // dialog's state (platform/file_dialog.h) is the truth: the hook changes the
 // state, Sync shows it, and what the user does goes back into the state.
@@ -89,9 +96,8 @@ struct Chooser {
     {
         for (const DialogItem& item : state.items) {
             if (item.id == kFileTypeList && types != nullptr) {
-                // Setting the selection does not refilter the file list.
                 QSignalBlocker quiet(types);
-                types->setCurrentIndex(item.selection);
+                ShowType(box, item.selection);
             } else if (item.id == kFileNameField && name != nullptr) {
                 if (name->text() != Text(item.text)) name->setText(Text(item.text));
             } else if (!IsStandard(item.id)) {
@@ -116,7 +122,7 @@ void ShowDirectoryByType(QFileDialog& box, const QString& directory, const std::
     QStringList filters;
     for (const std::string& text : types) filters << Text(text);
     box.setNameFilters(filters);
-    if (selection >= 0) box.selectNameFilter(filters.value(selection));
+    ShowType(box, selection);
     // The chooser would list the other files too, grayed.
     if (auto* model = box.findChild<QFileSystemModel*>()) model->setNameFilterDisables(false);
 }
@@ -192,7 +198,8 @@ std::vector<std::string> ChooserListing(const std::string& directory, const std:
                                         int32_t selection)
 {
     QFileDialog box;
-    ShowDirectoryByType(box, Text(directory), types, selection);
+    ShowDirectoryByType(box, Text(directory), types, 0);
+    ShowType(box, selection);
     auto* model = box.findChild<QFileSystemModel*>();
     if (model == nullptr) return {};
     // The model reads the directory on a thread of its own.

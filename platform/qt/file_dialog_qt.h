@@ -9,6 +9,7 @@
 void InstallQtFileDialogs();
 
 // The files the chooser lists in a directory with these types (descriptions
-// with their patterns in parentheses), the one at selection chosen; sorted.
+// with their patterns in parentheses) once the first, then the one at
+// selection, is chosen as the hook chooses it; sorted.
 std::vector<std::string> ChooserListing(const std::string& directory, const std::vector<std::string>& types,
                                         int32_t selection);
