@@ -149,7 +149,7 @@ TEST(XDisplayTest, APictureTallerThanSixteenBitsScrollsToItsLastRow)
     std::string body = "file=" + picture + "\n$viewer $file & pid=$!\n" + kWaitForWindow + kWaitForFileClosed +
                        "sleep 0.5\n"
                        "xdotool windowfocus --sync $window key --repeat 200 --delay 5 Next\n"
-                       "sleep 1\nimport -window root -depth 8 " + shot + "\nkill $pid\n";
+                       "sleep 2\nimport -window root -depth 8 " + shot + "\nkill $pid\n";
     Shot screen = RunForShot("tall", "Horizontally Center Image=NO\nVertically Center Image=NO\n", body, shot);
     ASSERT_GT(screen.width, 0);
     // The last band fills its 160 rows at the bottom; the top is out of sight.

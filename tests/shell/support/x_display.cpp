@@ -61,6 +61,7 @@ const char* const kWaitPartWayThroughFile =
     "done\n";
 
 const char* const kWaitForFileClosed =
+    "for i in $(seq 50); do ls -l /proc/$pid/fd 2>/dev/null | grep -qF \"$file\" && break; sleep 0.02; done\n"
     "for i in $(seq 300); do ls -l /proc/$pid/fd 2>/dev/null | grep -qF \"$file\" || break; sleep 0.1; done\n";
 
 int RunOnXDisplay(const std::string& name, const std::string& settingsKeys, const std::string& body,

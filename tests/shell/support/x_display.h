@@ -31,7 +31,8 @@ extern const char* const kWaitForWindow;
 // Script lines: wait until the program ($pid) has read past $fraction
 // percent of $file (through /proc); $pos is then where it reads.
 extern const char* const kWaitPartWayThroughFile;
-// Script lines: wait until the program ($pid) has closed $file.
+// Script lines: wait until the program ($pid) has opened $file (if it is
+// not already past it), then until it has closed it.
 extern const char* const kWaitForFileClosed;
 
 // 64-pixel wide 8-bit pictures in bands of bandRows rows: band b has the
