@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
   libgif-dev giflib-tools imagemagick netpbm ghostscript python3 python3-pil
-  xvfb xauth x11-apps xdotool fonts-dejavu-core
+  xvfb xauth x11-apps x11-utils xdotool fonts-dejavu-core
 )
 
 missing=()

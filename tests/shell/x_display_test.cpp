@@ -71,7 +71,7 @@ Shot RunForShot(const std::string& name, const std::string& settingsKeys, const 
 }
 
 #define REQUIRE_X_TOOLS() \
-    if (!HaveXDisplayTools()) GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick's import"
+    if (!HaveXDisplayTools()) GTEST_SKIP() << "needs xvfb-run, xdotool, xprop and ImageMagick's import"
 
 TEST(XDisplayTest, WindowShowsThePicturesExactPixelsAndF4ClearsThem)
 {

@@ -6,7 +6,7 @@
 
 bool HaveXDisplayTools()
 {
-    return HaveTool("xvfb-run") && HaveTool("xdotool") && HaveTool("import");
+    return HaveTool("xvfb-run") && HaveTool("xdotool") && HaveTool("import") && HaveTool("xprop");
 }
 
 Colour Shot::At(int x, int y) const

@@ -7,7 +7,7 @@
 
 #include "platform/paint.h"
 
-// Xvfb, xdotool and ImageMagick's import are all there.
+// Xvfb, xdotool, xprop and ImageMagick's import are all there.
 bool HaveXDisplayTools();
 
 // A screenshot read back from a binary PPM.
