@@ -2,16 +2,31 @@
 #include <string>
 
 #include "platform/qt/qt_host.h"
+#include "resources/version.h"
+#include "shell/command_line.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv)
 {
+    CommandLine line = ParseCommandLine(argc, argv);
+    switch (line.action) {
+    case StartAction::kHelp:
+        std::fputs(kViewerUsage, stdout);
+        return 0;
+    case StartAction::kVersion:
+        std::printf("velmorin %s\n", kVersionText);
+        return 0;
+    case StartAction::kUsageError:
+        std::fprintf(stderr, "velmorin: %s\n%s", line.problem.c_str(), kViewerUsage);
+        return 2;
+    case StartAction::kRun:
+        break;
+    }
     if (!DisplayAvailable()) {
         std::fprintf(stderr, "velmorin: no display to show the window on (DISPLAY is not set)\n");
         return 1;
     }
     StartQtHost();
-    std::string file = argc > 1 ? argv[1] : "";
-    if (!StartViewer(file)) return 0;
+    if (!StartViewer(line.files)) return 0;
     return RunMessageLoop();
 }

@@ -28,10 +28,15 @@ extern SettingsRecord Settings;
 extern SettingsRecord SavedSettings;
 
 struct ViewRecord {
-    int16_t originX;                // client position of the picture's top-left corner
-    int16_t originY;
+    // Client position of the picture's top-left corner, the negated scroll
+    // positions; 32-bit, so pictures of 32,768 pixels and more scroll too.
+    int32_t originX;
+    int32_t originY;
     uint16_t hScrollInUse;
     uint16_t vScrollInUse;
+    // The scroll ranges in pixels; the bars hold them scaled to 16 bits when larger.
+    int32_t hScrollRange;
+    int32_t vScrollRange;
     uint16_t fullScreen;
     int16_t restoreRect[4];
     uint16_t paletteChanges;

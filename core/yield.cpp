@@ -24,14 +24,17 @@ void YieldToMessages()
 {
     cancelLoad = 0;
     if (!Settings.cpuSharingEnabled) return;
-    if (!Display.takeMessage()) return;
-    yieldBusy = 1;
+    // The toolkit runs its menus while a message is looked for, so the
+    // commands are grayed before: the menu shows them grayed all through the load.
     EnableLoadCommands(false);
-    ParkFiles(1);
-    Display.dispatchTakenMessage();
-    ParkFiles(0);
+    if (Display.takeMessage()) {
+        yieldBusy = 1;
+        ParkFiles(1);
+        Display.dispatchTakenMessage();
+        ParkFiles(0);
+        yieldBusy = 0;
+    }
     EnableLoadCommands(true);
-    yieldBusy = 0;
 }
 
 void ParkFiles(uint16_t mode)

@@ -240,6 +240,10 @@ uint16_t ReadHeaderAndPixels()
         if (uint16_t code = ReadTailPalette(tail)) return code;
         rgb = tail + 1;
     }
+    // Common writers leave a two-colour file's header palette zero: two
+    // equal colours can never be what the file means, so it is black and white.
+    static constexpr uint8_t kBlackAndWhite[6] = {0, 0, 0, 255, 255, 255};
+    if (twoColours && std::memcmp(rgb, rgb + 3, 3) == 0) rgb = kBlackAndWhite;
     if (uint16_t code = BuildPalette(kGlobalSlot, rgb, colors, 0)) return code;
     image.backgroundIndex = 0;
     if (uint16_t code = CheckPictureLimit(width, height, bitCount)) return code;

@@ -7,6 +7,7 @@
 #include "platform/host.h"
 
 bool (*ShowFileDialogInToolkit)(FileDialogState& dialog) = nullptr;
+Rect (*FileDialogSizeInToolkit)(bool save) = nullptr;
 FileDialogHeadlessRecord FileDialogHeadless;
 
 namespace {
@@ -34,7 +35,7 @@ FileDialogState MakeDialog(OpenFileRecord& record, bool save)
     dialog.id = ++lastDialogId;
     dialog.record = &record;
     dialog.save = save;
-    dialog.rect = {0, 0, 500, 300};
+    dialog.rect = FileDialogSizeInToolkit != nullptr ? FileDialogSizeInToolkit(save) : Rect{0, 0, 500, 300};
     std::vector<std::string> types;
     // Descriptions and patterns alternate; the list shows the descriptions.
     for (const char* p = record.filter; p != nullptr && *p != '\0';) {

@@ -111,6 +111,11 @@ void UserPressesHelp(DialogId dialog);
 // False when the path does not fit the record (FileDialogError tells).
 bool UserPressesOk(DialogId dialog);
 
+// The size the toolkit's chooser will have (Save As with the controls its
+// hook adds), so that the hook centres what the user sees; null: the old
+// dialog's 500 x 300.
+extern Rect (*FileDialogSizeInToolkit)(bool save);
+
 // How the toolkit shows a dialog: answers what UserPressesOk answered, or
 // false for cancel (FileDialogError 0) or failure,
 // with the state kept up to date through the functions above.

@@ -30,7 +30,7 @@ int32_t FixedWidth(const FontSpec& font, const std::string& text)
 } // namespace
 
 const HostOps kNullHost = {
-    NoWait, Nothing, NoWindow, NoWindow, NoWindow, NoPresent, NoCursor,
+    NoWait, Nothing, NoWindow, NoWindow, NoWindow, NoPresent, NoWindow, NoWindow, NoCursor,
     AnswerOk, NoBeep, NoText, FixedMetrics, FixedWidth,
 };
 

@@ -27,6 +27,13 @@ struct HostOps {
     void (*windowChanged)(WindowId window);
     // Part of a window's back buffer changed (client coordinates of that window).
     void (*present)(WindowId window, const Rect& area);
+    // Put what was presented of the window on the screen now, without running
+    // the toolkit's queue: an update request shows at once, even inside a load
+    // that hands nobody a turn.
+    void (*flush)(WindowId window);
+    // A menu item of the window was grayed, enabled, checked or unchecked; the
+    // toolkit shows it before it next runs its queue.
+    void (*menuChanged)(WindowId window);
     void (*setCursor)(CursorShape shape);
     int32_t (*messageBox)(WindowId owner, const std::string& text, const std::string& caption, uint16_t flags);
     void (*beep)(uint16_t type);

@@ -29,7 +29,7 @@ bool CheckMenuCommand(MenuId menu, uint16_t command, bool checked)
     if (!item) return false;
     if (item->checked != checked) {
         item->checked = checked;
-        Host.windowChanged(menu);
+        Host.menuChanged(menu);
     }
     return true;
 }
@@ -40,7 +40,7 @@ bool EnableMenuCommand(MenuId menu, uint16_t command, bool enabled)
     if (!item) return false;
     if (item->grayed == enabled) {
         item->grayed = !enabled;
-        Host.windowChanged(menu);
+        Host.menuChanged(menu);
     }
     return true;
 }

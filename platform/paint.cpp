@@ -261,7 +261,9 @@ Rect InvalidBounds(WindowId window)
 
 void UpdateWindowNow(WindowId window)
 {
-    if (WindowNeedsPaint(window)) SendMessageTo(window, WM_PAINT, 0, 0);
+    if (!WindowNeedsPaint(window)) return;
+    SendMessageTo(window, WM_PAINT, 0, 0);
+    Host.flush(window);
 }
 
 void ScrollWindowBy(WindowId window, int32_t dx, int32_t dy, const Rect& scroll, const Rect& clip)

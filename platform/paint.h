@@ -80,7 +80,8 @@ void InvalidateArea(WindowId window, const Rect* rect, bool erase);
 void ValidateArea(WindowId window, const Rect* rect);
 bool WindowNeedsPaint(WindowId window);
 Rect InvalidBounds(WindowId window);
-// Sends WM_PAINT at once when the window has an invalid area.
+// Sends WM_PAINT at once when the window has an invalid area, and puts what
+// it painted on the screen.
 void UpdateWindowNow(WindowId window);
 // Moves the pixels inside clip (and scroll) by dx, dy; the uncovered strip becomes invalid.
 void ScrollWindowBy(WindowId window, int32_t dx, int32_t dy, const Rect& scroll, const Rect& clip);

@@ -117,13 +117,7 @@ void SendMove(WindowRecord& r)
 // The size the window's procedure allows for a top-level window.
 void ApplySizeLimits(WindowRecord& r, int32_t& width, int32_t& height)
 {
-    MinMaxInfo& info = minMaxSlot;
-    WindowSystem& s = System();
-    info.maxSize = {s.screenWidth + 2 * kFrame, s.screenHeight + 2 * kFrame};
-    info.maxPosition = {-kFrame, -kFrame};
-    info.minTrackSize = {kCaption * 5, kCaption + 2 * kFrame};
-    info.maxTrackSize = {s.screenWidth + 2 * kFrame, s.screenHeight + 2 * kFrame};
-    SendMessageTo(r.id, WM_GETMINMAXINFO, 0, 0);
+    MinMaxInfo info = WindowSizeLimits(r.id);
     width = std::clamp(width, info.minTrackSize.x, std::max(info.minTrackSize.x, info.maxTrackSize.x));
     height = std::clamp(height, info.minTrackSize.y, std::max(info.minTrackSize.y, info.maxTrackSize.y));
 }
@@ -270,6 +264,18 @@ MinMaxInfo& MinMaxInfoOf(int32_t)
     return minMaxSlot;
 }
 
+MinMaxInfo WindowSizeLimits(WindowId window)
+{
+    MinMaxInfo& info = minMaxSlot;
+    WindowSystem& s = System();
+    info.maxSize = {s.screenWidth + 2 * kFrame, s.screenHeight + 2 * kFrame};
+    info.maxPosition = {-kFrame, -kFrame};
+    info.minTrackSize = {kCaption * 5, kCaption + 2 * kFrame};
+    info.maxTrackSize = {s.screenWidth + 2 * kFrame, s.screenHeight + 2 * kFrame};
+    SendMessageTo(window, WM_GETMINMAXINFO, 0, 0);
+    return info;
+}
+
 bool RegisterWindowClass(const WindowClass& windowClass)
 {
     BuiltInClasses();
@@ -304,10 +310,16 @@ WindowId CreateWindowOf(const std::string& className, const std::string& title, 
         r.hasMenu = known->menu != nullptr;
         r.menuVisible = r.hasMenu;
         if (r.hasMenu) r.menu = known->menu->popups;
-        if (x == CW_USEDEFAULT) x = kDefaultX, y = kDefaultY;
+        // The default place fits the screen, however small it is (a high
+        // density screen gives few pixels of its own size).
+        if (x == CW_USEDEFAULT) {
+            x = std::min(kDefaultX, s.screenWidth / 10);
+            y = std::min(kDefaultY, s.screenHeight / 10);
+        }
         if (width == CW_USEDEFAULT) {
-            width = kDefaultClientWidth + 2 * kFrame;
-            height = kDefaultClientHeight + 2 * kFrame + kCaption + (r.hasMenu ? kMenuBar : 0);
+            width = std::min(kDefaultClientWidth + 2 * kFrame, s.screenWidth - x);
+            height = std::min(kDefaultClientHeight + 2 * kFrame + kCaption + (r.hasMenu ? kMenuBar : 0),
+                              s.screenHeight - y);
         }
     } else {
         r.visible = (style & WS_VISIBLE) != 0;

@@ -56,6 +56,10 @@ constexpr uint16_t WM_LBUTTONUP = 0x0202;
 constexpr uint16_t WM_LBUTTONDBLCLK = 0x0203;
 constexpr uint16_t WM_RBUTTONDOWN = 0x0204;
 constexpr uint16_t WM_RBUTTONUP = 0x0205;
+// The mouse wheel: the word parameter holds the key flags, the long parameter
+// the lines to scroll, positive toward the top (or, horizontally, the left).
+constexpr uint16_t WM_MOUSEWHEEL = 0x020A;
+constexpr uint16_t WM_MOUSEHWHEEL = 0x020E;
 constexpr uint16_t WM_DROPFILES = 0x0233;
 constexpr uint16_t WM_QUERYNEWPALETTE = 0x030F;
 constexpr uint16_t WM_PALETTECHANGED = 0x0311;
@@ -165,6 +169,8 @@ struct MinMaxInfo {
     Point maxTrackSize;
 };
 MinMaxInfo& MinMaxInfoOf(int32_t lParam);
+// The limits the window's procedure sets for a top-level window's outer size.
+MinMaxInfo WindowSizeLimits(WindowId window);
 
 enum CursorShape : uint16_t { kCursorShapeArrow = 0, kCursorShapeWait = 1 };
 

@@ -1,4 +1,6 @@
 // Where the picture sits, the scroll bars that move it, and full-screen mode.
+#include <algorithm>
+
 #include "core/image.h"
 #include "core/state.h"
 #include "platform/scroll_bar.h"
@@ -7,14 +9,37 @@
 
 namespace {
 
+// The bars' positions travel in 16 bits (the scroll messages carry them so):
+// a larger range is scaled onto 0..kBarLimit, a range that fits is kept as it is.
+constexpr int32_t kBarLimit = 32767;
+
+int32_t ToBar(int32_t position, int32_t range)
+{
+    if (range <= kBarLimit) return position;
+    return static_cast<int32_t>(static_cast<int64_t>(position) * kBarLimit / range);
+}
+
+int32_t FromBar(int32_t barPosition, int32_t range)
+{
+    if (range <= kBarLimit) return barPosition;
+    return static_cast<int32_t>(static_cast<int64_t>(barPosition) * range / kBarLimit);
+}
+
+void SetBar(WindowId bar, int32_t range, int32_t position)
+{
+    SetScrollBarRange(bar, 0, ToBar(range, range), false);
+    SetScrollBarPosition(bar, ToBar(position, range), true);
+}
+
+// The header's own 32-bit extent: every picture a reader accepts is shown.
 int32_t PictureWidth()
 {
-    return static_cast<int16_t>(CurrentImage.infoHeader.width & 0xFFFF);
+    return CurrentImage.infoHeader.width;
 }
 
 int32_t PictureHeight()
 {
-    return static_cast<int16_t>(CurrentImage.infoHeader.height & 0xFFFF);
+    return CurrentImage.infoHeader.height;
 }
 
 // The client area less the status bar while it is shown.
@@ -62,15 +87,15 @@ void LayoutView()
         vRange = h - ch + (needH ? hs : 0);
         if (Settings.centerHorizontally) originX -= vs / 2;
     }
-    View.originX = static_cast<int16_t>(originX);
-    View.originY = static_cast<int16_t>(originY);
+    View.originX = originX;
+    View.originY = originY;
 
     View.hScrollInUse = hRange != 0;
-    SetScrollBarRange(Shell.hScrollBar, 0, hRange, false);
-    SetScrollBarPosition(Shell.hScrollBar, -View.originX, true);
+    View.hScrollRange = hRange;
+    SetBar(Shell.hScrollBar, hRange, -View.originX);
     View.vScrollInUse = vRange != 0;
-    SetScrollBarRange(Shell.vScrollBar, 0, vRange, false);
-    SetScrollBarPosition(Shell.vScrollBar, -View.originY, true);
+    View.vScrollRange = vRange;
+    SetBar(Shell.vScrollBar, vRange, -View.originY);
 
     bool corner = View.hScrollInUse && View.vScrollInUse;
     int32_t cornerWidth = corner ? vs : 0, cornerHeight = corner ? hs : 0;
@@ -86,10 +111,6 @@ void LayoutView()
 void ScrollView(uint16_t message, uint16_t code, uint16_t position, WindowId bar)
 {
     Rect view = ViewportRect();
-    int32_t minimum, maximum;
-    ScrollBarRange(bar, minimum, maximum);
-    int32_t cur = ScrollBarPosition(bar);
-
     bool horizontal;
     int32_t page;
     if (message == WM_HSCROLL) {
@@ -101,6 +122,10 @@ void ScrollView(uint16_t message, uint16_t code, uint16_t position, WindowId bar
     } else {
         return;
     }
+    // The range and position in pixels, of which the bar holds a 16-bit image.
+    int32_t& origin = horizontal ? View.originX : View.originY;
+    int32_t minimum = 0, maximum = horizontal ? View.hScrollRange : View.vScrollRange;
+    int32_t cur = std::clamp(-origin, minimum, maximum);
     int32_t step = 1;
     if (code == SB_PAGEDOWN && cur + page > maximum) step = maximum - cur;
     else if (code == SB_PAGEUP && cur - page < minimum) step = cur - minimum;
@@ -125,15 +150,14 @@ void ScrollView(uint16_t message, uint16_t code, uint16_t position, WindowId bar
         next = cur + step;
         break;
     case SB_THUMBPOSITION:
-        next = static_cast<int16_t>(position);
+        next = std::clamp(FromBar(static_cast<int16_t>(position), maximum), minimum, maximum);
         break;
     default:
         SetKeyboardFocus(Shell.mainWindow);
         return;
     }
-    SetScrollBarPosition(bar, next, true);
-    int16_t& origin = horizontal ? View.originX : View.originY;
-    origin = static_cast<int16_t>(-next);
+    SetScrollBarPosition(bar, ToBar(next, maximum), true);
+    origin = -next;
 
     if (code == SB_THUMBPOSITION) {
         InvalidateArea(Shell.mainWindow, &view, false);

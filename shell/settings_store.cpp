@@ -52,8 +52,23 @@ void WriteFlag(const FlagKey& flag)
     WriteProfileString(SettingsFileName(), SettingsSectionName(), flag.key, Settings.*flag.field ? "YES" : "NO");
 }
 
+// The window fits the screen (frame aside), and enough of its caption lies on
+// the screen to take hold of it: half its height, over twice that width. A
+// window snapped a little past an edge keeps its place; one beyond reach does not.
+bool CaptionWithinReach(const int16_t* rect)
+{
+    int32_t width = rect[2] - rect[0], height = rect[3] - rect[1];
+    if (width > SystemMetric(SM_CXSCREEN) + 2 * SystemMetric(SM_CXFRAME) ||
+        height > SystemMetric(SM_CYSCREEN) + 2 * SystemMetric(SM_CYFRAME))
+        return false;
+    int32_t caption = SystemMetric(SM_CYCAPTION);
+    int32_t shownWidth = std::min<int32_t>(rect[2], SystemMetric(SM_CXSCREEN)) - std::max<int32_t>(rect[0], 0);
+    int32_t captionMiddle = rect[1] + SystemMetric(SM_CYFRAME) + caption / 2;
+    return shownWidth >= 2 * caption && captionMiddle >= 0;
+}
+
 // The saved place, coordinate by coordinate where it lies on the screen, and
-// the window's present place when it is then empty or inverted.
+// the window's present place when it is then empty, inverted or out of reach.
 void ReadWindowRect(const int16_t (&current)[4])
 {
     int16_t* rect = SavedSettings.windowRect;
@@ -62,7 +77,7 @@ void ReadWindowRect(const int16_t (&current)[4])
         int32_t limit = SystemMetric(i % 2 == 0 ? SM_CXSCREEN : SM_CYSCREEN);
         if (rect[i] >= limit) rect[i] = current[i];
     }
-    if (rect[0] >= rect[2] || rect[1] >= rect[3]) std::copy(current, current + 4, rect);
+    if (rect[0] >= rect[2] || rect[1] >= rect[3] || !CaptionWithinReach(rect)) std::copy(current, current + 4, rect);
 }
 
 void ReadSettings()

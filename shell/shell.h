@@ -49,7 +49,7 @@ constexpr uint16_t kCmdSaveSettings = 110;
 // Runs the start-up up to the shown main window; false when this copy ends
 // at once (refused, or no window). file, when not empty, is opened as a
 // single dropped file would be.
-bool StartViewer(const std::string& file);
+bool StartViewer(const std::vector<std::string>& files);
 // The main loop; returns the exit code.
 int RunMessageLoop();
 bool WindowsVersionAtLeast(uint8_t major, uint8_t minor);

@@ -15,6 +15,7 @@ Message taken;
 
 void ResetScrollBars()
 {
+    View.hScrollRange = View.vScrollRange = 0;
     for (WindowId bar : {Shell.hScrollBar, Shell.vScrollBar}) {
         SetScrollBarRange(bar, 0, 0, false);
         SetScrollBarPosition(bar, 0, false);

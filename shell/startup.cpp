@@ -7,6 +7,7 @@
 #include "core/path_parts.h"
 #include "core/state.h"
 #include "core/yield.h"
+#include "groups/slide_show.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "resources/main_menu.h"
@@ -63,7 +64,7 @@ bool WindowsVersionAtLeast(uint8_t major, uint8_t minor)
     return runningMajor > major || (runningMajor == major && runningMinor >= minor);
 }
 
-bool StartViewer(const std::string& file)
+bool StartViewer(const std::vector<std::string>& files)
 {
     ApplyPictureLimitFromEnvironment();
     int copies = JoinInstances();
@@ -105,7 +106,9 @@ bool StartViewer(const std::string& file)
     }
     ShowWindowAs(window, SW_SHOWNORMAL);
     UpdateWindowNow(window);
-    if (!file.empty()) OpenStartFile(file);
+    // One file opens by its content; several play as the list of a drop.
+    if (files.size() == 1) OpenStartFile(files.front());
+    else if (files.size() > 1) OpenDroppedPaths(files);
     return true;
 }
 

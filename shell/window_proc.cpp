@@ -1,5 +1,7 @@
 // The main window's switchboard: every message, command, key and click is
 // handed to the operation that does the work.
+#include <cstdlib>
+
 #include "core/image.h"
 #include "core/state.h"
 #include "core/yield.h"
@@ -128,6 +130,16 @@ void OnKeyDown(uint16_t key)
     }
 }
 
+// The wheel scrolls in the arrow keys' steps: vertically, or horizontally
+// with Shift or a sideways wheel.
+void OnWheel(uint16_t keys, int32_t lines, bool sideways)
+{
+    bool horizontal = sideways || (keys & MK_SHIFT);
+    if (!(horizontal ? View.hScrollInUse : View.vScrollInUse)) return;
+    uint16_t code = lines > 0 ? SB_LINEUP : SB_LINEDOWN;
+    for (int32_t i = 0; i < std::abs(lines); ++i) Scroll(horizontal ? WM_HSCROLL : WM_VSCROLL, code);
+}
+
 void OnLeftButton(uint16_t keys, int16_t x, int16_t y)
 {
     bool shift = keys & MK_SHIFT, control = keys & MK_CONTROL;
@@ -214,6 +226,10 @@ int32_t APPWINDOWPROCESS(WindowId window, uint16_t message, uint16_t wParam, int
     case WM_RBUTTONDOWN:
         OnRightButton(wParam, PointX(lParam), PointY(lParam));
         return 0;
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+        OnWheel(wParam, lParam, message == WM_MOUSEHWHEEL);
+        return 0;
     case WM_DROPFILES:
         HandleDroppedFiles(wParam);
         return 0;
@@ -281,10 +297,9 @@ void EscapeAll()
 
 bool PointInImage(int16_t x, int16_t y)
 {
+    // In 32 bits: a picture may be wider or taller than 16 bits can say.
     const BitmapInfoHeader& header = CurrentImage.infoHeader;
-    int16_t dx = static_cast<int16_t>(x - View.originX);
-    int16_t dy = static_cast<int16_t>(y - View.originY);
-    int16_t width = static_cast<int16_t>(header.width & 0xFFFF);
-    int16_t height = static_cast<int16_t>(header.height & 0xFFFF);
-    return dx >= 0 && dx < width && dy >= 0 && dy < height;
+    int32_t dx = x - View.originX;
+    int32_t dy = y - View.originY;
+    return dx >= 0 && dx < header.width && dy >= 0 && dy < header.height;
 }

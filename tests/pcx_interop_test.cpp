@@ -100,6 +100,10 @@ const ToolCase kToolCases[] = {
      "gs -q -sDEVICE=pcx256 -g40x27 -o out.pcx -c '0.2 0.7 0.3 setrgbcolor 0 0 20 20 rectfill "
      "0.9 0.5 0.1 setrgbcolor 10 5 25 15 rectfill showpage'"},
     {"GhostscriptPcxmono", "gs", "gs -q -sDEVICE=pcxmono -g43x27 -o out.pcx -c '0 0 20 20 rectfill showpage'"},
+    // Pillow leaves a 1-bit file's header palette all zero.
+    {"PillowMonochromeZeroPalette", "/usr/bin/python3",
+     "/usr/bin/python3 -c 'from PIL import Image; im = Image.new(\"1\", (21, 9)); "
+     "im.putdata([255 * ((i % 21 + i // 21) % 3 == 0) for i in range(189)]); im.save(\"out.pcx\")'"},
 };
 
 class PcxFromTool : public testing::TestWithParam<ToolCase> {};

@@ -203,8 +203,21 @@ TEST(PcxReader, MonochromeTakesItsTwoColoursFromTheHeader)
     EXPECT_EQ(PictureColours()[0].green, 255);
     EXPECT_EQ(PictureColours()[16].green, 20);
 
-    Header zeros = {.bitsPerPixel = 1, .xMax = 15, .yMax = 1};
-    ASSERT_EQ(LoadBytesWith(ReadPcx, HeaderBytes(zeros).add(stream.data).data), 0);
+    // Two equal colours (the zero palette common writers leave) mean black and white.
+    for (uint8_t grey : {uint8_t{0}, uint8_t{77}}) {
+        Header equal = {.bitsPerPixel = 1, .xMax = 15, .yMax = 1, .palette = {grey, grey, grey, grey, grey, grey}};
+        ASSERT_EQ(LoadBytesWith(ReadPcx, HeaderBytes(equal).add(stream.data).data), 0);
+        std::vector<Rgb> colours = PictureColours();
+        EXPECT_EQ(colours[0].red + colours[0].green + colours[0].blue, 3 * 255) << int(grey);
+        EXPECT_EQ(colours[16].red + colours[16].green + colours[16].blue, 0) << int(grey);
+    }
+}
+
+TEST(PcxReader, SixteenColoursKeepAnAllZeroHeaderPalette)
+{
+    std::vector<uint8_t> file =
+        HeaderBytes({.bitsPerPixel = 1, .xMax = 7, .planes = 4, .bytesPerLine = 1}).repeat(0xFF, 4).data;
+    ASSERT_EQ(LoadBytesWith(ReadPcx, file), 0);
     for (const Rgb& c : PictureColours()) ASSERT_EQ(c.red + c.green + c.blue, 0);
 }
 

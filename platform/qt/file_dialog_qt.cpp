@@ -4,15 +4,20 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QPushButton>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <map>
 
 #include "platform/file_dialog.h"
+#include "platform/host.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -23,6 +28,13 @@ constexpr int kAddedRow = 4;
 QString Text(const std::string& text)
 {
     return QString::fromStdString(text);
+}
+
+// The type at this index of the list, its files alone listed: a type the
+// hook selects (Save As, after a sub-format) lists its own files too.
+void ShowType(QFileDialog& box, int32_t index)
+{
+    if (index >= 0 && index < box.nameFilters().size()) box.selectNameFilter(box.nameFilters().value(index));
 }
 
 // The toolkit's chooser and the controls the program addresses in it. The
@@ -84,9 +96,8 @@ struct Chooser {
     {
         for (const DialogItem& item : state.items) {
             if (item.id == kFileTypeList && types != nullptr) {
-                // Setting the selection does not refilter the file list.
                 QSignalBlocker quiet(types);
-                types->setCurrentIndex(item.selection);
+                ShowType(box, item.selection);
             } else if (item.id == kFileNameField && name != nullptr) {
                 if (name->text() != Text(item.text)) name->setText(Text(item.text));
             } else if (!IsStandard(item.id)) {
@@ -97,28 +108,39 @@ struct Chooser {
     }
 };
 
+// The chooser in a directory with the type list, one type selected: it lists
+// the files of that type only (whatever the case of their extensions), and
+// offers no type beyond the list.
+void ShowDirectoryByType(QFileDialog& box, const QString& directory, const std::vector<std::string>& types,
+                         int32_t selection)
+{
+    box.setOption(QFileDialog::DontUseNativeDialog);
+    QDir::Filters filter = box.filter();
+    filter.setFlag(QDir::CaseSensitive, false);
+    box.setFilter(filter);
+    box.setDirectory(directory);
+    QStringList filters;
+    for (const std::string& text : types) filters << Text(text);
+    box.setNameFilters(filters);
+    ShowType(box, selection);
+    // The chooser would list the other files too, grayed.
+    if (auto* model = box.findChild<QFileSystemModel*>()) model->setNameFilterDisables(false);
+}
+
 bool ShowQtFileDialog(FileDialogState& dialog)
 {
     const OpenFileRecord& record = *dialog.record;
     Chooser chooser(dialog);
     QFileDialog& box = chooser.box;
-    box.setOption(QFileDialog::DontUseNativeDialog);
     box.setWindowTitle(record.title != nullptr ? record.title : "");
     box.setAcceptMode(dialog.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     box.setFileMode(dialog.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     box.setOption(QFileDialog::DontConfirmOverwrite, !(record.flags & OFN_OVERWRITEPROMPT));
-    // Old names are upper case; files on this system seldom are.
-    QDir::Filters filter = box.filter();
-    filter.setFlag(QDir::CaseSensitive, false);
-    box.setFilter(filter);
     bool hasDirectory = record.initialDir != nullptr && record.initialDir[0] != '\0';
-    box.setDirectory(hasDirectory ? QString(record.initialDir) : QDir::currentPath());
-    if (const DialogItem* types = FindDialogItem(dialog, kFileTypeList)) {
-        QStringList filters;
-        for (const std::string& text : types->listItems) filters << Text(text);
-        box.setNameFilters(filters);
-        if (types->selection >= 0) box.selectNameFilter(filters.value(types->selection));
-    }
+    const DialogItem* types = FindDialogItem(dialog, kFileTypeList);
+    ShowDirectoryByType(box, hasDirectory ? QString(record.initialDir) : QDir::currentPath(),
+                        types != nullptr ? types->listItems : std::vector<std::string>{},
+                        types != nullptr ? types->selection : -1);
     chooser.types = box.findChild<QComboBox*>("fileTypeCombo");
     chooser.name = box.findChild<QLineEdit*>("fileNameEdit");
     if (chooser.types != nullptr) {
@@ -156,7 +178,48 @@ bool ShowQtFileDialog(FileDialogState& dialog)
 
 } // namespace
 
+// The chooser as ShowQtFileDialog builds it, with a row for the hook's
+// added controls in Save As.
+Rect MeasureQtFileDialog(bool save)
+{
+    QFileDialog box;
+    box.setOption(QFileDialog::DontUseNativeDialog);
+    box.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (auto* buttons = box.findChild<QDialogButtonBox*>("buttonBox")) buttons->addButton(QDialogButtonBox::Help);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()); grid != nullptr && save) {
+        grid->addWidget(new QLabel(QStringLiteral("&SubFormat:"), &box), kAddedRow, 0);
+        grid->addWidget(new QComboBox(&box), kAddedRow, 1);
+    }
+    QSize size = box.sizeHint();
+    return Rect{0, 0, size.width(), size.height()};
+}
+
+std::vector<std::string> ChooserListing(const std::string& directory, const std::vector<std::string>& types,
+                                        int32_t selection)
+{
+    QFileDialog box;
+    ShowDirectoryByType(box, Text(directory), types, 0);
+    ShowType(box, selection);
+    auto* model = box.findChild<QFileSystemModel*>();
+    if (model == nullptr) return {};
+    // The model reads the directory on a thread of its own.
+    QEventLoop wait;
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, &wait, &QEventLoop::quit);
+    QTimer::singleShot(5000, &wait, &QEventLoop::quit);
+    QModelIndex root = model->index(Text(directory));
+    if (model->rowCount(root) == 0) wait.exec();
+    std::vector<std::string> names;
+    for (int row = 0; row < model->rowCount(root); ++row) {
+        QModelIndex item = model->index(row, 0, root);
+        if (!model->isDir(item)) names.push_back(model->fileName(item).toStdString());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void InstallQtFileDialogs()
 {
     ShowFileDialogInToolkit = ShowQtFileDialog;
+    // Scripted dialogs in headless mode stand for the old dialog and its size.
+    FileDialogSizeInToolkit = Headless.on ? nullptr : MeasureQtFileDialog;
 }

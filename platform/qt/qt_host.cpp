@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
@@ -17,8 +18,10 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -101,9 +104,13 @@ public:
         setAcceptDrops(true);
     }
 
+    // What was presented and has not reached the screen yet.
+    QRegion unshown;
+
 protected:
     void paintEvent(QPaintEvent* event) override
     {
+        unshown -= event->region();
         QPainter painter(this);
         painter.setClipRegion(event->region());
         const Surface& main = WindowSurface(id_);
@@ -127,6 +134,17 @@ protected:
         Mouse(e, e->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDBLCLK);
     }
     void mouseMoveEvent(QMouseEvent* e) override { Mouse(e, WM_MOUSEMOVE); }
+    void wheelEvent(QWheelEvent* e) override
+    {
+        // Whole notches of 120, as many lines each as the desktop scrolls.
+        wheel_ += e->angleDelta();
+        QPoint notches(wheel_.x() / 120, wheel_.y() / 120);
+        wheel_ -= notches * 120;
+        int lines = QApplication::wheelScrollLines();
+        uint16_t keys = KeyFlags(e->buttons(), e->modifiers());
+        if (notches.y() != 0) PostMessageTo(id_, WM_MOUSEWHEEL, keys, notches.y() * lines);
+        if (notches.x() != 0) PostMessageTo(id_, WM_MOUSEHWHEEL, keys, notches.x() * lines);
+    }
     void keyPressEvent(QKeyEvent* e) override { Key(e, true); }
     void keyReleaseEvent(QKeyEvent* e) override { Key(e, false); }
     bool focusNextPrevChild(bool) override { return false; }   // Tab is a key of ours
@@ -166,6 +184,7 @@ private:
     }
 
     WindowId id_;
+    QPoint wheel_;
 };
 
 class TopWidget : public QWidget {
@@ -179,9 +198,13 @@ public:
         client_ = new ClientWidget(id);
         layout->setMenuBar(menuBar_);
         layout->addWidget(client_);
+        // Keys belong to the client area, however the window got the focus.
+        setFocusProxy(client_);
+        client_->setFocus();
         BuildMenu();
     }
     ClientWidget* client() { return client_; }
+    bool exposedOnce = false;
     QMenuBar* menuBar() { return menuBar_; }
     std::map<uint16_t, QAction*>& actions() { return actions_; }
 
@@ -266,9 +289,14 @@ QIcon ApplicationIcon()
         icon.addFile(QStringLiteral(":/icons/velmorin-%1.png").arg(size), QSize(size, size));
     return icon;
 }
+// Menus whose items changed since the toolkit last showed them.
+std::vector<WindowId> changedMenus;
+
+void ShowChangedMenus();
 
 void WaitForEvents(int32_t timeoutMs)
 {
+    ShowChangedMenus();
     QtState& q = State();
     if (timeoutMs >= 0) q.wake->start(timeoutMs);
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -284,6 +312,7 @@ void PollEvents()
     Clock::time_point now = Clock::now();
     if (now - last < std::chrono::milliseconds(5)) return;
     last = now;
+    ShowChangedMenus();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
@@ -313,6 +342,33 @@ void SyncMenu(TopWidget& top, WindowId window)
     }
 }
 
+void ShowChangedMenus()
+{
+    std::vector<WindowId> menus;
+    menus.swap(changedMenus);
+    for (WindowId window : menus)
+        if (TopWidget* top = TopOf(window)) SyncMenu(*top, window);
+}
+
+// A window just shown gets its place on the screen before anything else
+// runs, so that a load started at once (and handing nobody a turn) can show
+// its rows. Only the toolkit's own events run meanwhile; the moves and resizes
+// they bring are ours (applying is set).
+void WaitUntilExposed(TopWidget& top)
+{
+    constexpr int kLongestWaitMs = 2000;
+    QElapsedTimer waited;
+    waited.start();
+    QtState& q = State();
+    while (!(top.windowHandle() && top.windowHandle()->isExposed()) && waited.elapsed() < kLongestWaitMs) {
+        // Waiting is what sends the toolkit's requests to the display.
+        q.wake->start(20);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        q.wake->stop();
+    }
+    top.exposedOnce = true;
+}
+
 void WindowChanged(WindowId window)
 {
     TopWidget* top = TopOf(window);
@@ -334,11 +390,16 @@ void WindowChanged(WindowId window)
     } else if (r->minimized) {
         if (!top->isMinimized()) top->showMinimized();
     } else {
-        if (top->isFullScreen() || top->isMinimized() || !top->isVisible()) top->showNormal();
-        int32_t menuHeight = top->menuBar()->isVisible() ? top->menuBar()->sizeHint().height() : 0;
+        int32_t menuHeight = top->menuBar()->isVisibleTo(top) ? top->menuBar()->sizeHint().height() : 0;
+        // The window manager keeps the window at least as large as the procedure allows.
+        Point least = WindowSizeLimits(window).minTrackSize;
+        top->setMinimumSize(least.x - 2 * SystemMetric(SM_CXFRAME),
+                            least.y - 2 * SystemMetric(SM_CYFRAME) - SystemMetric(SM_CYCAPTION));
         if (top->frameGeometry().topLeft() != QPoint(r->rect.left, r->rect.top)) top->move(r->rect.left, r->rect.top);
         if (top->size() != QSize(r->clientWidth, r->clientHeight + menuHeight))
             top->resize(r->clientWidth, r->clientHeight + menuHeight);
+        if (top->isFullScreen() || top->isMinimized() || !top->isVisible()) top->showNormal();
+        if (!top->exposedOnce && top->width() > 0 && top->height() > 0) WaitUntilExposed(*top);
     }
     applying = false;
     top->client()->update();
@@ -354,8 +415,44 @@ void Present(WindowId window, const Rect& area)
         r = FindWindowRecord(r->parent);
     }
     if (!r) return;
-    if (TopWidget* top = TopOf(r->id))
-        top->client()->update(QRect(area.left + dx, area.top + dy, area.right - area.left, area.bottom - area.top));
+    if (TopWidget* top = TopOf(r->id)) {
+        QRect rect(area.left + dx, area.top + dy, area.right - area.left, area.bottom - area.top);
+        top->client()->unshown += rect;
+        top->client()->update(rect);
+    }
+}
+
+// A load asks for an update after every row; the screen shows at most one
+// frame in this time, and what is held back goes with the next frame or the
+// toolkit's next turn.
+constexpr std::chrono::milliseconds kFrameTime{10};
+
+void Flush(WindowId window)
+{
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point last;
+    Clock::time_point now = Clock::now();
+    if (now - last < kFrameTime) return;
+    last = now;
+    const WindowRecord* r = FindWindowRecord(window);
+    while (r && !IsTopLevel(*r)) r = FindWindowRecord(r->parent);
+    TopWidget* top = r ? TopOf(r->id) : nullptr;
+    if (!top || !top->isVisible() || top->client()->unshown.isEmpty()) return;
+    ClientWidget* client = top->client();
+    // The whole client area may lie under the pixels of a dialog just closed,
+    // the menu bar too: then the whole window is drawn.
+    if (QRegion(client->rect()).subtracted(client->unshown).isEmpty()) {
+        client->unshown = QRegion();
+        top->repaint();
+    } else {
+        client->repaint(client->unshown);
+    }
+}
+
+void MenuChanged(WindowId window)
+{
+    if (std::find(changedMenus.begin(), changedMenus.end(), window) == changedMenus.end())
+        changedMenus.push_back(window);
 }
 
 void RaiseWindow(WindowId window)
@@ -440,7 +537,7 @@ int32_t WidthOf(const FontSpec& look, const std::string& text)
 }
 
 const HostOps kQtHost = {
-    WaitForEvents, PollEvents, WindowCreated, WindowDestroyed, WindowChanged, Present,
+    WaitForEvents, PollEvents, WindowCreated, WindowDestroyed, WindowChanged, Present, Flush, MenuChanged,
     SetCursor, MessageBoxShow, BeepOnce, DrawText, MetricsOf, WidthOf,
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "core/display.h"
 #include "core/drivers.h"
@@ -9,6 +10,8 @@
 #include "core/state.h"
 #include "platform/host.h"
 #include "platform/message_box.h"
+#include "platform/qt/file_dialog_qt.h"
+#include "platform/qt/qt_host.h"
 #include "resources/strings.h"
 #include "shell/file_dialogs.h"
 #include "shell/shell.h"
@@ -118,6 +121,34 @@ TEST_F(FileDialogsTest, SaveAsOpensWithThePicturesTypeAndSubFormatCentred)
     FileDialogHeadless.seen.clear();
     SaveWith({});
     EXPECT_EQ(FileDialogHeadless.seen[0].rect.left, 72);
+}
+
+// The hook centres the chooser by the size the toolkit gives it, as the user sees it.
+TEST_F(FileDialogsTest, TheChooserIsCentredByItsOwnSize)
+{
+    SetScreenSize(1152, 912);
+    FileDialogSizeInToolkit = [](bool save) { return Rect{0, 0, 624, save ? 450 : 412}; };
+    SaveWith({});
+    FileDialogSizeInToolkit = nullptr;
+    ASSERT_EQ(FileDialogHeadless.seen.size(), 1u);
+    const Rect& placed = FileDialogHeadless.seen[0].rect;
+    EXPECT_EQ(placed.left, 264);    // ((1152 - 624) / 2 + 4) with the low three bits cleared
+    EXPECT_EQ(placed.top, 231);
+    EXPECT_EQ(placed.right - placed.left, 624);
+}
+
+// Under a type the chooser lists that type's files only, in either case.
+TEST_F(FileDialogsTest, TheChooserListsOnlyTheChosenType)
+{
+    std::string folder = ScratchPath("listed");
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"a.gif", "B.GIF", "c.pcx", "d.Gif", "e.bmp", "f.txt"}) WriteFileBytes(folder + "/" + name, {0});
+    const std::vector<std::string> types = {"CompuServe (*.GIF)", "MicroSoft (*.BMP)", "ZSoft (*.PCX)"};
+    HostOps saved = Host;
+    StartQtHost();
+    Host = saved;
+    EXPECT_EQ(ChooserListing(folder, types, 0), (std::vector<std::string>{"B.GIF", "a.gif", "d.Gif"}));
+    EXPECT_EQ(ChooserListing(folder, types, 2), (std::vector<std::string>{"c.pcx"}));
 }
 
 TEST_F(FileDialogsTest, ChangingTheTypePicksASubFormatAndRewritesTheExtension)

@@ -10,6 +10,7 @@
 #include "shell/shell.h"
 #include "shell/status_bar.h"
 #include "tests/shell/support/viewer_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -198,6 +199,110 @@ TEST_F(LayoutTest, FullScreenNeedsAPictureAndRestoresTheWindowExactly)
     EXPECT_EQ(after.right, before.right);
     EXPECT_EQ(after.bottom, before.bottom);
     EXPECT_TRUE(View.hScrollInUse && View.vScrollInUse);
+}
+
+// The wheel scrolls as the arrow keys do: vertically, horizontally with Shift
+// or a sideways wheel, and only along a bar in use.
+TEST_F(LayoutTest, TheWheelScrollsInTheArrowKeysSteps)
+{
+    Show(640, 480, 600, 400, false);
+    auto wheel = [](uint16_t message, uint16_t keys, int32_t lines) {
+        PostMessageTo(Shell.mainWindow, message, keys, lines);
+        Pump();
+    };
+    wheel(WM_MOUSEWHEEL, 0, -3);
+    EXPECT_EQ(View.originY, -3);
+    EXPECT_EQ(Bar(Shell.vScrollBar).position, 3);
+    wheel(WM_MOUSEWHEEL, 0, 1);
+    EXPECT_EQ(View.originY, -2);
+    wheel(WM_MOUSEWHEEL, MK_SHIFT, -5);
+    EXPECT_EQ(View.originX, -5);
+    wheel(WM_MOUSEHWHEEL, 0, 2);
+    EXPECT_EQ(View.originX, -3);
+    wheel(WM_MOUSEWHEEL, 0, 10);
+    EXPECT_EQ(View.originY, 0) << "nothing beyond the top";
+    ExpectShows(0, 0, 3, 0);
+
+    Show(100, 480, 600, 400, false);
+    wheel(WM_MOUSEWHEEL, MK_SHIFT, -3);
+    EXPECT_EQ(View.originX, 0) << "no horizontal bar, no horizontal scrolling";
+}
+
+// An 8-bit bitmap whose pixel (x, y) has the index (x + y) mod 256, in a
+// palette where each index has its own colour.
+Colour HugeColour(int32_t x, int32_t y)
+{
+    uint8_t i = static_cast<uint8_t>((x + y) % 256);
+    return RgbColour(i, static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7));
+}
+
+std::string MakeHugeBmp(int32_t width, int32_t height)
+{
+    uint32_t stride = (static_cast<uint32_t>(width) + 3) / 4 * 4;
+    uint32_t offset = 14 + 40 + 1024;
+    Bytes file;
+    file.text("BM").u32le(offset + stride * static_cast<uint32_t>(height)).u32le(0).u32le(offset);
+    file.u32le(40).u32le(static_cast<uint32_t>(width)).u32le(static_cast<uint32_t>(height)).u16le(1).u16le(8);
+    file.u32le(0).u32le(0).u32le(0).u32le(0).u32le(256).u32le(0);
+    for (int32_t i = 0; i < 256; ++i) {
+        Colour c = HugeColour(i, 0);
+        file.u8(ColourBlue(c)).u8(ColourGreen(c)).u8(ColourRed(c)).u8(0);
+    }
+    file.data.reserve(file.size() + stride * static_cast<size_t>(height));
+    for (int32_t y = height - 1; y >= 0; --y) {
+        for (int32_t x = 0; x < width; ++x) file.u8(static_cast<uint8_t>((x + y) % 256));
+        file.repeat(0, stride - static_cast<uint32_t>(width));
+    }
+    std::string path = ScratchPath("huge.bmp");
+    WriteFileBytes(path, file.data);
+    return path;
+}
+
+// Pictures of 32,768 pixels and more are shown and scroll to their last row
+// and column; their bars hold the range scaled to what a bar takes.
+TEST_F(LayoutTest, PicturesBeyondSixteenBitsShowAndScrollToTheirEnd)
+{
+    Settings.statusBarVisible = 0;
+    Settings.centerHorizontally = Settings.centerVertically = 0;
+    SetClientSize(600, 400);
+    ASSERT_EQ(SetCurrentPath(MakeHugeBmp(16, 40000)), 0);
+    ASSERT_EQ(OpenByProbing(), 0);
+    Pump();
+    EXPECT_EQ(SeenAt(0, 0), HugeColour(0, 0));
+    EXPECT_EQ(SeenAt(15, 399), HugeColour(15, 399));
+    ASSERT_TRUE(View.vScrollInUse);
+    EXPECT_FALSE(View.hScrollInUse);
+    EXPECT_EQ(Bar(Shell.vScrollBar).maximum, 32767);
+
+    PressKey(VK_DOWN);
+    PressKey(VK_NEXT);
+    EXPECT_EQ(View.originY, -201);
+    EXPECT_EQ(SeenAt(3, 0), HugeColour(3, 201));
+    // The thumb at the end of its track shows the last row at the bottom.
+    SendMessageTo(Shell.mainWindow, WM_VSCROLL, SB_THUMBPOSITION, PackPoint(32767, Shell.vScrollBar));
+    Pump();
+    EXPECT_EQ(View.originY, -(40000 - 400));
+    EXPECT_EQ(SeenAt(0, 399), HugeColour(0, 39999));
+    EXPECT_EQ(SeenAt(0, 0), HugeColour(0, 39600));
+    EXPECT_EQ(Bar(Shell.vScrollBar).position, 32767);
+    PressKey(VK_DOWN);
+    EXPECT_EQ(View.originY, -(40000 - 400)) << "nothing beyond the last row";
+    PressKey(VK_PRIOR);
+    EXPECT_EQ(View.originY, -(40000 - 400 - 200));
+    EXPECT_EQ(SeenAt(0, 0), HugeColour(0, 39400));
+    EXPECT_EQ(Bar(Shell.vScrollBar).position, 32767 * 39400 / 39600);
+
+    ASSERT_EQ(SetCurrentPath(MakeHugeBmp(40000, 20)), 0);
+    ASSERT_EQ(OpenByProbing(), 0);
+    Pump();
+    ASSERT_TRUE(View.hScrollInUse);
+    EXPECT_EQ(SeenAt(599, 19), HugeColour(599, 19));
+    SendMessageTo(Shell.mainWindow, WM_HSCROLL, SB_THUMBPOSITION, PackPoint(32767, Shell.hScrollBar));
+    Pump();
+    EXPECT_EQ(View.originX, -(40000 - 600));
+    EXPECT_EQ(SeenAt(599, 19), HugeColour(39999, 19));
+    EXPECT_TRUE(PointInImage(599, 19));
+    EXPECT_FALSE(PointInImage(599, 20));
 }
 
 TEST_F(LayoutTest, FullScreenIsLeftByArrowsRightClickAndAnotherProgram)

@@ -3,6 +3,8 @@
 // meanwhile leaves the program sound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/drivers.h"
 #include "core/image.h"
 #include "core/state.h"
@@ -11,6 +13,7 @@
 #include "platform/host.h"
 #include "resources/strings.h"
 #include "shell/shell.h"
+#include "shell/status_bar.h"
 #include "tests/shell/support/viewer_fixture.h"
 
 namespace {
@@ -87,6 +90,82 @@ TEST_F(LoadTest, WithoutSharingTheClearWaitsForTheLoad)
     EXPECT_TRUE(CurrentImage.deviceBitmap);
     Pump();
     EXPECT_FALSE(CurrentImage.deviceBitmap);
+}
+
+// Whenever the toolkit runs during a load (its menus open then), Open and
+// Exit are grayed, whether or not a message waits; afterwards they are not.
+struct ToolkitTurns {
+    int turns = 0;
+    int openEnabled = 0;
+    int exitEnabled = 0;
+};
+ToolkitTurns turns;
+
+void NoteToolkitTurn()
+{
+    if (!CurrentImage.deviceBitmap || CurrentImage.complete) return;
+    ++turns.turns;
+    turns.openEnabled += !(MenuItemState(Shell.menu, kCmdOpen) & MF_GRAYED);
+    turns.exitEnabled += !(MenuItemState(Shell.menu, kCmdExit) & MF_GRAYED);
+}
+
+TEST_F(LoadTest, TheMenuShowsOpenAndExitGrayedAllThroughALoad)
+{
+    turns = ToolkitTurns{};
+    HostOps saved = Host;
+    Host.pollEvents = NoteToolkitTurn;
+    PostMessageTo(probe, WM_USER, 0, 0);
+    EXPECT_EQ(OpenByProbing(), 0);
+    Host = saved;
+    EXPECT_GE(turns.turns, 500);
+    EXPECT_EQ(turns.openEnabled, 0);
+    EXPECT_EQ(turns.exitEnabled, 0);
+    EXPECT_FALSE(MenuItemState(Shell.menu, kCmdOpen) & MF_GRAYED);
+    EXPECT_FALSE(MenuItemState(Shell.menu, kCmdExit) & MF_GRAYED);
+}
+
+// Without sharing nothing is dispatched during a load, yet every update
+// request reaches the screen at once: the progress and the finished rows.
+struct ScreenUpdates {
+    int mainWindow = 0;
+    int statusBar = 0;
+    std::vector<int32_t> rowsShown;     // picture rows on the screen at each update of the window
+    std::vector<uint16_t> progress;     // percent at each update of the status bar
+};
+ScreenUpdates updates;
+
+void NoteScreenUpdate(WindowId window)
+{
+    if (window == Shell.statusBar) {
+        ++updates.statusBar;
+        updates.progress.push_back(CurrentImage.progressPercent);
+        return;
+    }
+    if (window != Shell.mainWindow) return;
+    ++updates.mainWindow;
+    int32_t rows = 0;
+    while (rows < 300 && SeenAt(7, rows) == TestGifColour(7, rows)) ++rows;
+    updates.rowsShown.push_back(rows);
+}
+
+TEST_F(LoadTest, WithoutSharingEveryUpdateRequestReachesTheScreen)
+{
+    Settings.cpuSharingEnabled = 0;
+    Settings.statusBarVisible = 1;
+    PlaceStatusBar();
+    updates = ScreenUpdates{};
+    HostOps saved = Host;
+    Host.flush = NoteScreenUpdate;
+    EXPECT_EQ(OpenByProbing(), 0);
+    Host = saved;
+    EXPECT_TRUE(seen.empty());
+    EXPECT_GE(updates.mainWindow, 299);
+    EXPECT_TRUE(std::is_sorted(updates.rowsShown.begin(), updates.rowsShown.end()));
+    auto partly = [](int32_t rows) { return rows > 100 && rows < 200; };
+    EXPECT_TRUE(std::any_of(updates.rowsShown.begin(), updates.rowsShown.end(), partly));
+    EXPECT_GE(updates.statusBar, 599);
+    auto half = [](uint16_t percent) { return percent >= 40 && percent <= 60; };
+    EXPECT_TRUE(std::any_of(updates.progress.begin(), updates.progress.end(), half));
 }
 
 TEST_F(LoadTest, GrayedCommandChosenBeforeTheLoadDoesNotRunInsideIt)

@@ -127,8 +127,8 @@ TEST_F(MainWindowTest, MouseBindings)
     // On the picture a left click starts a crop selection (later): the picture stays.
     Click(WM_LBUTTONDOWN, MK_LBUTTON, View.originX + 2, View.originY + 2);
     EXPECT_TRUE(CurrentImage.deviceBitmap);
-    EXPECT_TRUE(PointInImage(View.originX, View.originY));
-    EXPECT_FALSE(PointInImage(static_cast<int16_t>(View.originX - 1), View.originY));
+    EXPECT_TRUE(PointInImage(static_cast<int16_t>(View.originX), static_cast<int16_t>(View.originY)));
+    EXPECT_FALSE(PointInImage(static_cast<int16_t>(View.originX - 1), static_cast<int16_t>(View.originY)));
     // Off the picture it clears, even without a slide show.
     Click(WM_LBUTTONDOWN, MK_LBUTTON, 1, 1);
     EXPECT_FALSE(CurrentImage.deviceBitmap);
@@ -249,7 +249,7 @@ TEST(StartupTest, SecondCopyAnsweredNoRaisesTheFirstAndEnds)
     PrepareHeadless();
     OtherCopy first;
     Headless.answers.push_back(IDNO);
-    EXPECT_FALSE(StartViewer(""));
+    EXPECT_FALSE(StartViewer({}));
     EXPECT_EQ(FindWindowOfClass("Velmorin"), kNoWindow);
     EXPECT_TRUE(first.Raised());
     StopViewerHeadless();
@@ -259,7 +259,7 @@ TEST(StartupTest, FifthCopyIsRefusedEvenAfterYes)
 {
     PrepareHeadless();
     OtherCopy copies[4];
-    EXPECT_FALSE(StartViewer(""));
+    EXPECT_FALSE(StartViewer({}));
     EXPECT_EQ(Headless.boxes.size(), 1u);
     EXPECT_EQ(FindWindowOfClass("Velmorin"), kNoWindow);
     int raised = 0;
@@ -303,7 +303,7 @@ TEST(StartupTest, AnOpenRecordDirectoryIsNotTrusted)
     OtherCopy first;
     std::string dir = getenv("VELMORIN_INSTANCE_DIR");
     std::filesystem::permissions(dir, std::filesystem::perms::others_write, std::filesystem::perm_options::add);
-    ASSERT_TRUE(StartViewer(""));
+    ASSERT_TRUE(StartViewer({}));
     Pump();
     EXPECT_TRUE(Headless.boxes.empty());
     StopViewerHeadless();

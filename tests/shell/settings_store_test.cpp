@@ -122,6 +122,15 @@ TEST_F(SettingsStoreTest, TheSavedPlaceIsKeptOnlyWhereItFitsTheScreen)
         {"Left=10\nTop=420\nRight=610\nBottom=420\n", kDefaultPlace},          // empty
         {"Size and Location=NO\nLeft=10\nTop=20\nRight=610\nBottom=420\n", kDefaultPlace},
         {"Left=-20\nTop=abc\n", {-20, 0, 500, 350}},
+        // Out of reach, with negative coordinates too: the whole default place.
+        {"Left=99999\nTop=20\nRight=610\nBottom=420\n", kDefaultPlace},        // wraps to -31073
+        {"Left=-2000\nTop=20\nRight=-1000\nBottom=420\n", kDefaultPlace},
+        {"Left=-500\nTop=20\nRight=30\nBottom=420\n", kDefaultPlace},          // 30 pixels of caption
+        {"Left=10\nTop=-600\nRight=610\nBottom=-100\n", kDefaultPlace},
+        {"Left=10\nTop=-300\nRight=610\nBottom=420\n", kDefaultPlace},         // caption above the screen
+        // A little past an edge, as after snapping: kept.
+        {"Left=-4\nTop=-4\nRight=600\nBottom=420\n", {-4, -4, 600, 420}},
+        {"Left=-560\nTop=-14\nRight=40\nBottom=420\n", {-560, -14, 40, 420}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);

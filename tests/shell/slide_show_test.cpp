@@ -475,6 +475,22 @@ TEST_F(DropTest, SeveralFilesBecomeATemporaryListThatPlaysAndCanBeSaved)
     EXPECT_FALSE(fs::exists(second));
 }
 
+TEST_F(DropTest, SeveralFilesOnTheCommandLinePlayAsADropOfThem)
+{
+    std::string a = Picture("a.gif"), b = Picture("b.gif");
+    StopViewerHeadless();
+    WithTemporaryFolder([&] {
+        PrepareHeadless();
+        ASSERT_TRUE(StartViewer({a, b}));
+        Pump();
+    });
+    ASSERT_EQ(TempLists().size(), 1u);
+    EXPECT_TRUE(SlideShow.active);
+    EXPECT_EQ(CurrentImage.path, a);
+    Tick();
+    EXPECT_EQ(CurrentImage.path, b);
+}
+
 TEST_F(DropTest, SavingAGroupListWithoutADropIsRefused)
 {
     ASSERT_EQ(SetCurrentPath(ScratchPath("x.vls")), kOk);

@@ -40,6 +40,29 @@ protected:
     WindowId window = kNoWindow;
 };
 
+TEST_F(WindowSystemTest, TheDefaultPlaceFitsTheScreen)
+{
+    struct Case {
+        int32_t screenWidth, screenHeight;
+        Rect want;
+    };
+    const Case cases[] = {
+        {1024, 768, {40, 40, 40 + 648, 40 + 508}},   // 640 x 480 inside the frame and caption
+        {400, 300, {40, 30, 400, 300}},   // 800 x 600 at twice the density
+    };
+    for (const Case& c : cases) {
+        SetScreenSize(c.screenWidth, c.screenHeight);
+        WindowId top = CreateWindowOf("Plain", "t", 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                      kNoWindow, 0);
+        Rect r = WindowRect(top);
+        EXPECT_EQ(r.left, c.want.left) << c.screenWidth;
+        EXPECT_EQ(r.top, c.want.top) << c.screenWidth;
+        EXPECT_EQ(r.right, c.want.right) << c.screenWidth;
+        EXPECT_EQ(r.bottom, c.want.bottom) << c.screenWidth;
+        DestroyWindowOf(top);
+    }
+}
+
 TEST_F(WindowSystemTest, PaintComesOnlyWhenNothingIsQueuedAndQuitIsLeftToTheMainLoop)
 {
     Rect dirty{0, 0, 10, 10};

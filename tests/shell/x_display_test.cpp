@@ -1,5 +1,7 @@
-// The real program on a virtual X display: its window shows the picture's
-// exact pixels, F4 clears them, lists and dragged files play as shows.
+// The real program on a virtual X display, as a user sees it: the picture's
+// exact pixels, a window that always comes up within reach, pictures beyond
+// 16 bits scrolled to their end, loads that show their progress with the
+// menu's Open and Exit grayed, and lists and dragged files played as shows.
 // Skipped where Xvfb, xdotool or the sound server is missing.
 #include <gtest/gtest.h>
 
@@ -9,39 +11,13 @@
 
 #include "tests/shell/support/sound_server.h"
 #include "tests/shell/support/viewer_fixture.h"
+#include "tests/shell/support/x_display.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-struct Image {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    Colour At(int x, int y) const
-    {
-        const uint8_t* p = &rgb[3 * (static_cast<size_t>(y) * width + x)];
-        return RgbColour(p[0], p[1], p[2]);
-    }
-};
-
-Image ReadPpm(const std::string& path)
-{
-    std::vector<uint8_t> bytes = ReadFileBytes(path);
-    Image image;
-    std::string text(bytes.begin(), bytes.end());
-    std::istringstream in(text);
-    std::string magic;
-    int maximum = 0;
-    in >> magic >> image.width >> image.height >> maximum;
-    if (magic != "P6" || maximum != 255) return Image{};
-    size_t start = static_cast<size_t>(in.tellg()) + 1;
-    size_t size = 3 * static_cast<size_t>(image.width) * image.height;
-    if (start + size > bytes.size()) return Image{};
-    image.rgb.assign(bytes.begin() + static_cast<ptrdiff_t>(start), bytes.begin() + static_cast<ptrdiff_t>(start + size));
-    return image;
-}
-
 // How many places of the screenshot show the whole picture, pixel for pixel.
-int PictureCopies(const Image& shot, int width, int height)
+int PictureCopies(const Shot& shot, int width, int height)
 {
     int found = 0;
     for (int y = 0; y + height <= shot.height; ++y) {
@@ -56,35 +32,70 @@ int PictureCopies(const Image& shot, int width, int height)
     return found;
 }
 
+std::string Text(const std::string& path)
+{
+    std::vector<uint8_t> bytes = ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+const Colour kProgressBlue = RgbColour(0, 0, 127);
+const Colour kFace = RgbColour(192, 192, 192);
+
+// The most pixels of the progress colour in one row: the percent shown.
+int ProgressShown(const Shot& shot)
+{
+    int most = 0;
+    for (int y = 0; y < shot.height; ++y) most = std::max(most, shot.CountInRow(y, 0, shot.width, kProgressBlue));
+    return most;
+}
+
+// The lowest grey level (mean of red, green and blue) inside the rectangle.
+int Darkest(const Shot& shot, const Rect& area)
+{
+    int darkest = 255;
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+            Colour c = shot.At(x, y);
+            darkest = std::min(darkest, (ColourRed(c) + ColourGreen(c) + ColourBlue(c)) / 3);
+        }
+    }
+    return darkest;
+}
+
+// Runs the script on the display and reads the screenshot it took.
+Shot RunForShot(const std::string& name, const std::string& settingsKeys, const std::string& body,
+                const std::string& shot)
+{
+    std::string output;
+    EXPECT_EQ(RunOnXDisplay(name, settingsKeys, body, &output), 0) << output;
+    Shot screen = ReadShot(shot);
+    EXPECT_GT(screen.width, 0) << output;
+    return screen;
+}
+
+#define REQUIRE_X_TOOLS() \
+    if (!HaveXDisplayTools()) GTEST_SKIP() << "needs xvfb-run, xdotool, xprop and ImageMagick's import"
+
 TEST(XDisplayTest, WindowShowsThePicturesExactPixelsAndF4ClearsThem)
 {
-    if (!HaveTool("xvfb-run") || !HaveTool("xdotool") || !HaveTool("import"))
-        GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick's import";
+    REQUIRE_X_TOOLS();
     std::string picture = MakeTestGif("shown.gif", 64, 48);
     std::string before = ScratchPath("before.ppm"), after = ScratchPath("after.ppm"), title = ScratchPath("title.txt");
-    std::string script =
-        "export VELMORIN_INSTANCE_DIR=" + ScratchPath("instances") + " XDG_CONFIG_HOME=" + ScratchPath("config") +
-        "\nunset QT_QPA_PLATFORM\n" + VELMORIN_VIEWER + " " + picture +
-        " & viewer=$!\n"
-        "for i in $(seq 150); do window=$(xdotool search --name '^Velmorin' | head -n 1); [ -n \"$window\" ] && break; sleep 0.1; done\n"
-        "sleep 2\n"
-        "xdotool getwindowname $window > " + title + "\n"
-        "import -window $window -depth 8 " + before + "\n"
-        "xdotool windowfocus --sync $window key F4\n"
-        "sleep 2\n"
-        "import -window $window -depth 8 " + after + "\n"
-        "kill $viewer\n";
-    std::string scriptPath = ScratchPath("show.sh");
-    WriteFileBytes(scriptPath, std::vector<uint8_t>(script.begin(), script.end()));
+    std::string body = "$viewer " + picture + " & pid=$!\n" + kWaitForWindow +
+                       "sleep 2\n"
+                       "xdotool getwindowname $window > " + title + "\n"
+                       "import -window $window -depth 8 " + before + "\n"
+                       "xdotool windowfocus --sync $window key F4\n"
+                       "sleep 2\n"
+                       "import -window $window -depth 8 " + after + "\n"
+                       "kill $pid\n";
     std::string output;
-    ASSERT_EQ(RunCommand("env -u DISPLAY xvfb-run -a -s '-screen 0 800x600x24' bash " + scriptPath, &output), 0)
-        << output;
-    std::vector<uint8_t> name = ReadFileBytes(title);
-    EXPECT_EQ(std::string(name.begin(), name.end()), "Velmorin  \n");
-    Image shown = ReadPpm(before);
+    ASSERT_EQ(RunOnXDisplay("show", "", body, &output), 0) << output;
+    EXPECT_EQ(Text(title), "Velmorin  \n");
+    Shot shown = ReadShot(before);
     ASSERT_GT(shown.width, 0) << output;
     EXPECT_EQ(PictureCopies(shown, 64, 48), 1);
-    Image cleared = ReadPpm(after);
+    Shot cleared = ReadShot(after);
     ASSERT_GT(cleared.width, 0) << output;
     EXPECT_EQ(PictureCopies(cleared, 64, 48), 0);
 }
@@ -127,7 +138,7 @@ protected:
         second = MakeTestGif("second.gif", 40, 30);
     }
     void TearDown() override { StopSoundServer(); }
-    std::string Shot(const std::string& name)
+    std::string Capture(const std::string& name)
     {
         return "import -window $window -depth 8 " + ScratchPath(name) + "\n";
     }
@@ -146,13 +157,13 @@ TEST_F(XShowTest, AListGivenOnTheCommandLinePlaysInOrderWithItsWaits)
     std::string text = folder + "\r\n3\r\nfirst.gif\r\nno-such-thing\r\ntone.wav\r\nsecond.gif\r\n";
     std::string list = ScratchPath("SHOW.VLS");
     WriteFileBytes(list, std::vector<uint8_t>(text.begin(), text.end()));
-    std::string script = ViewerScript(list) + "sleep 1.5\n" + Shot("at1.ppm") + "sleep 2.5\npactl list short sink-inputs > " +
-                         ScratchPath("playing.txt") + "\n" + Shot("at4.ppm") + "sleep 7\n" + Shot("at11.ppm") +
+    std::string script = ViewerScript(list) + "sleep 1.5\n" + Capture("at1.ppm") + "sleep 2.5\npactl list short sink-inputs > " +
+                         ScratchPath("playing.txt") + "\n" + Capture("at4.ppm") + "sleep 7\n" + Capture("at11.ppm") +
                          "kill $viewer\n";
     std::string output = RunOnDisplay(script);
 
-    Image at1 = ReadPpm(ScratchPath("at1.ppm")), at4 = ReadPpm(ScratchPath("at4.ppm")),
-          at11 = ReadPpm(ScratchPath("at11.ppm"));
+    Shot at1 = ReadShot(ScratchPath("at1.ppm")), at4 = ReadShot(ScratchPath("at4.ppm")),
+          at11 = ReadShot(ScratchPath("at11.ppm"));
     ASSERT_TRUE(at1.width > 0 && at4.width > 0 && at11.width > 0) << output;
     EXPECT_EQ(PictureCopies(at1, 64, 48), 1);
     EXPECT_EQ(PictureCopies(at4, 64, 48), 1);
@@ -174,14 +185,127 @@ TEST_F(XShowTest, TwoFilesDraggedFromAnotherProgramPlayAsAShow)
                          "for step in 1 2 3 4 5 6; do xdotool mousemove $((X + WIDTH / 2 + step)) $((Y + HEIGHT / 2)); "
                          "sleep 0.2; done\n"
                          "xdotool mouseup 1\n"
-                         "sleep 1.5\n" + Shot("dropped.ppm") + "sleep 3\n" + Shot("next.ppm") +
+                         "sleep 1.5\n" + Capture("dropped.ppm") + "sleep 3\n" + Capture("next.ppm") +
                          "kill $source $viewer\n";
     std::string output = RunOnDisplay(script);
-    Image dropped = ReadPpm(ScratchPath("dropped.ppm")), next = ReadPpm(ScratchPath("next.ppm"));
+    Shot dropped = ReadShot(ScratchPath("dropped.ppm")), next = ReadShot(ScratchPath("next.ppm"));
     ASSERT_TRUE(dropped.width > 0 && next.width > 0) << output;
     EXPECT_EQ(PictureCopies(dropped, 64, 48), 1) << output;
     EXPECT_EQ(PictureCopies(next, 64, 48), 0) << output;
     EXPECT_EQ(PictureCopies(next, 40, 30), 1) << output;
+}
+
+TEST(XDisplayTest, ASavedPlaceOffTheScreenComesBackWithinReachAndTheWindowHasAMinimum)
+{
+    REQUIRE_X_TOOLS();
+    std::string shot = ScratchPath("placed.ppm"), hints = ScratchPath("hints.txt");
+    std::string body = std::string("$viewer & pid=$!\n") + kWaitForWindow + "sleep 1.5\nimport -window root -depth 8 " +
+                       shot + "\nxprop -id $window WM_NORMAL_HINTS > " + hints + "\nkill $pid\n";
+    Shot screen = RunForShot("placed", "Left=-2000\nTop=20\nRight=-1000\nBottom=420\n", body, shot);
+    ASSERT_GT(screen.width, 0);
+    // The status bar runs along the whole window, in the face colour.
+    EXPECT_GT(screen.Count(kFace), 2000) << "the window is out of sight";
+    // The window manager may not shrink it below both scroll bars with their
+    // thumbs, the caption and the menu (76 x 116 with the frame).
+    EXPECT_NE(Text(hints).find("minimum size: 68 by 88"), std::string::npos) << Text(hints);
+}
+
+// At twice the density the saved place comes back exactly, run after run.
+TEST(XDisplayTest, TheSavedPlaceRoundTripsAtScaleFactorTwo)
+{
+    REQUIRE_X_TOOLS();
+    std::string places = ScratchPath("places.txt");
+    std::string body = "rm -f " + places + "\nexport QT_SCALE_FACTOR=2\nfor run in 1 2 3; do\n$viewer & pid=$!\n" +
+                       kWaitForWindow +
+                       "sleep 0.5\nxdotool windowmove $window $((100 + run * 10)) 80\nsleep 0.5\n"
+                       "xdotool windowfocus --sync $window key alt+F4\nwait $pid\n"
+                       "grep -E '^(Left|Top|Right|Bottom)=' $config/velmorin/velmorin.ini | tr '\\n' ' ' >> " +
+                       places + "\necho >> " + places + "\ndone\n";
+    std::string output;
+    ASSERT_EQ(RunOnXDisplay("scaled", "Save Settings=YES\nLeft=20\nTop=20\nRight=300\nBottom=250\n", body, &output),
+              0)
+        << output;
+    // Each run moved the window; its size stayed 280 x 230.
+    std::istringstream lines(Text(places));
+    int runs = 0;
+    for (std::string line; std::getline(lines, line); ++runs) {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "Left=%d Top=%d Right=%d Bottom=%d", &left, &top, &right, &bottom), 4)
+            << line;
+        EXPECT_GE(left, 55) << line;
+        EXPECT_EQ(right - left, 280) << line;
+        EXPECT_EQ(bottom - top, 230) << line;
+    }
+    EXPECT_EQ(runs, 3);
+}
+
+TEST(XDisplayTest, APictureTallerThanSixteenBitsScrollsToItsLastRow)
+{
+    REQUIRE_X_TOOLS();
+    std::string picture = MakeBandBmp("tall.bmp", 40000, 160);   // bands 1 to 250
+    std::string shot = ScratchPath("end.ppm");
+    std::string body = "file=" + picture + "\n$viewer $file & pid=$!\n" + kWaitForWindow + kWaitForFileClosed +
+                       "sleep 0.5\n"
+                       "xdotool windowfocus --sync $window key --repeat 200 --delay 5 Next\n"
+                       "sleep 2\nimport -window root -depth 8 " + shot + "\nkill $pid\n";
+    Shot screen = RunForShot("tall", "Horizontally Center Image=NO\nVertically Center Image=NO\n", body, shot);
+    ASSERT_GT(screen.width, 0);
+    // The last band fills its 160 rows at the bottom; the top is out of sight.
+    EXPECT_EQ(screen.Count(BandColour(250)), 64 * 160);
+    EXPECT_GT(screen.Count(BandColour(249)), 0);
+    EXPECT_EQ(screen.Count(BandColour(1)), 0);
+}
+
+// Script lines: wait until a menu has opened beside the main window.
+const char* const kWaitForMenu =
+    "for i in $(seq 200); do [ $(xdotool search --onlyvisible --classname velmorin | wc -l) -ge 2 ] && break; "
+    "sleep 0.01; done\n";
+// Script lines: the stopped program ($pid) runs in slices of 20 ms until a
+// menu is open, however busy the machine, and is left stopped.
+const char* const kRunStoppedUntilMenu =
+    "for i in $(seq 100); do kill -CONT $pid; sleep 0.02; kill -STOP $pid; "
+    "[ $(xdotool search --onlyvisible --classname velmorin | wc -l) -ge 2 ] && break; done\n";
+
+TEST(XDisplayTest, DuringALoadTheMenuShowsOpenAndExitGrayed)
+{
+    REQUIRE_X_TOOLS();
+    std::string picture = MakeBandBmp("menu.bmp", 400000, 2000);
+    std::string during = ScratchPath("during.ppm"), after = ScratchPath("after.ppm");
+    std::string body = "file=" + picture + " fraction=3\n$viewer $file & pid=$!\n" + kWaitForWindow +
+                       kWaitPartWayThroughFile +
+                       "kill -STOP $pid\nxdotool windowfocus --sync $window key alt+f\n" + kRunStoppedUntilMenu +
+                       "import -window root -depth 8 " + during + "\nkill -CONT $pid\n" + kWaitForFileClosed +
+                       "xdotool key Escape\nsleep 0.3\nxdotool key alt+f\n" + kWaitForMenu + "sleep 0.2\n"
+                       "import -window root -depth 8 " + after + "\nkill $pid\n";
+    std::string output;
+    ASSERT_EQ(RunOnXDisplay("menu", "", body, &output), 0) << output;
+    Shot loading = ReadShot(during), loaded = ReadShot(after);
+    ASSERT_GT(loading.width, 0) << output;
+    ASSERT_GT(loaded.width, 0) << output;
+    ASSERT_LT(ProgressShown(loading), 100) << "the load ended before the menu was seen";
+    // The items' text in the opened Files menu, below the window's top-left
+    // corner (the default place, 40, 40): all gray during the load, black after.
+    Rect items{40 + 27, 40 + 22, 40 + 120, 40 + 82};
+    EXPECT_GE(Darkest(loading, items), 150);
+    EXPECT_LE(Darkest(loaded, items), 60);
+}
+
+TEST(XDisplayTest, ALoadWithoutSharingShowsItsProgressAndRows)
+{
+    REQUIRE_X_TOOLS();
+    std::string picture = MakeBandPcx("long.pcx", 32000, 128);   // bands 1 to 250
+    std::string shot = ScratchPath("loading.ppm"), state = ScratchPath("state.txt");
+    std::string body = "file=" + picture + " fraction=40\n$viewer $file & pid=$!\n" + kWaitPartWayThroughFile +
+                       "kill -STOP $pid\necho \"$pos of $size\" > " + state + "\n"
+                       "import -window root -depth 8 " + shot + "\nkill -CONT $pid\nkill $pid\n";
+    Shot screen = RunForShot("long", "CPU Sharing Enabled=NO\nVertically Center Image=NO\n", body, shot);
+    ASSERT_GT(screen.width, 0);
+    int percent = ProgressShown(screen);
+    EXPECT_TRUE(percent > 20 && percent < 90) << percent << "% shown, stopped at " << Text(state);
+    // The rows decoded so far: the first two bands fill the view's top.
+    EXPECT_EQ(screen.Count(BandColour(1)), 64 * 128);
+    EXPECT_EQ(screen.Count(BandColour(2)), 64 * 128);
+    EXPECT_EQ(screen.Count(BandColour(250)), 0);
 }
 
 } // namespace

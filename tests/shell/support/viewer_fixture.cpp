@@ -58,7 +58,7 @@ void PrepareHeadless()
 bool StartViewerHeadless(const std::string& file)
 {
     PrepareHeadless();
-    bool started = StartViewer(file);
+    bool started = StartViewer(file.empty() ? std::vector<std::string>{} : std::vector<std::string>{file});
     Pump();
     return started;
 }

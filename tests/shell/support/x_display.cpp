@@ -1,0 +1,138 @@
+#include "tests/shell/support/x_display.h"
+
+#include <sstream>
+
+#include "tests/support/test_support.h"
+
+bool HaveXDisplayTools()
+{
+    return HaveTool("xvfb-run") && HaveTool("xdotool") && HaveTool("import") && HaveTool("xprop");
+}
+
+Colour Shot::At(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width || y >= height) return kInvalidColour;
+    const uint8_t* p = &rgb[3 * (static_cast<size_t>(y) * width + x)];
+    return RgbColour(p[0], p[1], p[2]);
+}
+
+int Shot::CountInRow(int y, int x0, int x1, Colour colour) const
+{
+    int count = 0;
+    for (int x = x0; x < x1; ++x) count += At(x, y) == colour;
+    return count;
+}
+
+int Shot::Count(Colour colour) const
+{
+    int count = 0;
+    for (int y = 0; y < height; ++y) count += CountInRow(y, 0, width, colour);
+    return count;
+}
+
+Shot ReadShot(const std::string& path)
+{
+    std::vector<uint8_t> bytes = ReadFileBytes(path);
+    Shot shot;
+    std::string text(bytes.begin(), bytes.end());
+    std::istringstream in(text);
+    std::string magic;
+    int maximum = 0;
+    in >> magic >> shot.width >> shot.height >> maximum;
+    if (magic != "P6" || maximum != 255) return Shot{};
+    size_t start = static_cast<size_t>(in.tellg()) + 1;
+    size_t size = 3 * static_cast<size_t>(shot.width) * shot.height;
+    if (start + size > bytes.size()) return Shot{};
+    shot.rgb.assign(bytes.begin() + static_cast<ptrdiff_t>(start), bytes.begin() + static_cast<ptrdiff_t>(start + size));
+    return shot;
+}
+
+const char* const kWaitForWindow =
+    "for i in $(seq 150); do window=$(xdotool search --name '^Velmorin' | head -n 1); "
+    "[ -n \"$window\" ] && break; sleep 0.1; done\n";
+
+const char* const kWaitPartWayThroughFile =
+    "size=$(stat -c %s \"$file\")\n"
+    "for i in $(seq 2000); do\n"
+    "  fd=$(ls -l /proc/$pid/fd 2>/dev/null | grep -F \"$file\" | awk '{print $9}' | head -n 1)\n"
+    "  pos=$([ -n \"$fd\" ] && awk '/^pos/ {print $2}' /proc/$pid/fdinfo/$fd 2>/dev/null)\n"
+    "  [ -n \"$pos\" ] && [ \"$pos\" -gt $((size * fraction / 100)) ] && break\n"
+    "  sleep 0.005\n"
+    "done\n";
+
+const char* const kWaitForFileClosed =
+    "for i in $(seq 50); do ls -l /proc/$pid/fd 2>/dev/null | grep -qF \"$file\" && break; sleep 0.02; done\n"
+    "for i in $(seq 300); do ls -l /proc/$pid/fd 2>/dev/null | grep -qF \"$file\" || break; sleep 0.1; done\n";
+
+int RunOnXDisplay(const std::string& name, const std::string& settingsKeys, const std::string& body,
+                  std::string* output)
+{
+    std::string config = ScratchPath(name + "-config");
+    std::string instances = ScratchPath(name + "-instances");
+    RunCommand("rm -rf '" + config + "' '" + instances + "' && mkdir -p '" + config + "/velmorin'");
+    std::string ini = "[velmorin]\n" + settingsKeys;
+    WriteFileBytes(config + "/velmorin/velmorin.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
+    std::string script = "export VELMORIN_INSTANCE_DIR=" + instances +
+                         " XDG_CONFIG_HOME=" + config + "\nunset QT_QPA_PLATFORM\nconfig=" + config +
+                         "\nviewer=" + VELMORIN_VIEWER + "\n" + body;
+    std::string scriptPath = ScratchPath(name + ".sh");
+    WriteFileBytes(scriptPath, std::vector<uint8_t>(script.begin(), script.end()));
+    return RunCommand("env -u DISPLAY xvfb-run -a -s '-screen 0 800x600x24' bash " + scriptPath, output);
+}
+
+Colour BandColour(uint8_t index)
+{
+    return RgbColour(index, static_cast<uint8_t>(255 - index), static_cast<uint8_t>(index * 7));
+}
+
+namespace {
+
+constexpr unsigned kWidth = 64;
+
+uint8_t BandIndex(int32_t y, int32_t bandRows)
+{
+    return static_cast<uint8_t>(1 + y / bandRows);
+}
+
+} // namespace
+
+std::string MakeBandBmp(const std::string& name, int32_t height, int32_t bandRows)
+{
+    constexpr uint32_t kOffset = 14 + 40 + 1024;
+    uint32_t pixels = kWidth * static_cast<uint32_t>(height);
+    Bytes file;
+    file.text("BM").u32le(kOffset + pixels).u32le(0).u32le(kOffset);
+    file.u32le(40).u32le(kWidth).u32le(static_cast<uint32_t>(height)).u16le(1).u16le(8);
+    file.u32le(0).u32le(pixels).u32le(0).u32le(0).u32le(256).u32le(0);
+    for (unsigned i = 0; i < 256; ++i) {
+        Colour c = BandColour(static_cast<uint8_t>(i));
+        file.u8(ColourBlue(c)).u8(ColourGreen(c)).u8(ColourRed(c)).u8(0);
+    }
+    file.data.reserve(file.size() + pixels);
+    for (int32_t y = height - 1; y >= 0; --y) file.repeat(BandIndex(y, bandRows), kWidth);
+    std::string path = ScratchPath(name);
+    WriteFileBytes(path, file.data);
+    return path;
+}
+
+std::string MakeBandPcx(const std::string& name, int32_t height, int32_t bandRows)
+{
+    Bytes file;
+    file.u8(0x0A).u8(5).u8(1).u8(8).u16le(0).u16le(0).u16le(kWidth - 1).u16le(static_cast<unsigned>(height - 1));
+    file.u16le(72).u16le(72).repeat(0, 48).u8(0).u8(1).u16le(kWidth).u16le(1).repeat(0, 58);
+    file.data.reserve(file.size() + 4 * static_cast<size_t>(height) + 769);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t index = BandIndex(y, bandRows);
+        file.u8(0xC0 | 63).u8(index);       // 63 pixels, then the 64th
+        if (index >= 0xC0) file.u8(0xC1);
+        file.u8(index);
+    }
+    file.u8(0x0C);
+    for (unsigned i = 0; i < 256; ++i) {
+        Colour c = BandColour(static_cast<uint8_t>(i));
+        file.u8(ColourRed(c)).u8(ColourGreen(c)).u8(ColourBlue(c));
+    }
+    std::string path = ScratchPath(name);
+    WriteFileBytes(path, file.data);
+    return path;
+}

@@ -1,0 +1,43 @@
+// Running the real program on a virtual X display (Xvfb) and reading what
+// the screen showed, for the few tests that need a real toolkit.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/paint.h"
+
+// Xvfb, xdotool, xprop and ImageMagick's import are all there.
+bool HaveXDisplayTools();
+
+// A screenshot read back from a binary PPM.
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    Colour At(int x, int y) const;
+    // How many pixels of one row, from x0 to x1 (not included), have this colour.
+    int CountInRow(int y, int x0, int x1, Colour colour) const;
+    int Count(Colour colour) const;
+};
+Shot ReadShot(const std::string& path);
+
+// Runs body as a bash script on a fresh 800 x 600 Xvfb display, with a
+// settings file of these keys. The script starts with $viewer (the program)
+// and $config set, and must kill what it starts. Returns the exit status.
+int RunOnXDisplay(const std::string& name, const std::string& settingsKeys, const std::string& body,
+                  std::string* output);
+// Script lines: wait for the main window to appear, its id in $window.
+extern const char* const kWaitForWindow;
+// Script lines: wait until the program ($pid) has read past $fraction
+// percent of $file (through /proc); $pos is then where it reads.
+extern const char* const kWaitPartWayThroughFile;
+// Script lines: wait until the program ($pid) has opened $file (if it is
+// not already past it), then until it has closed it.
+extern const char* const kWaitForFileClosed;
+
+// 64-pixel wide 8-bit pictures in bands of bandRows rows: band b has the
+// index b + 1, whose colour is BandColour(b + 1). Index 0 (the background)
+// is in no band. A PCX (rows top down, at most 32,767) or a bitmap (bottom up).
+std::string MakeBandPcx(const std::string& name, int32_t height, int32_t bandRows);
+std::string MakeBandBmp(const std::string& name, int32_t height, int32_t bandRows);
+Colour BandColour(uint8_t index);
