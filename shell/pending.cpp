@@ -2,12 +2,6 @@
 // they do nothing yet. Delete a line here when the real one lands.
 #include "shell/shell.h"
 
-void ToggleCropMode() {}
-void BeginCropSelection(int16_t, int16_t) {}
-void DragCropSelection(uint16_t, int16_t, int16_t) {}
-void AdjustCropMargins(int32_t, int32_t, int32_t, int32_t) {}
-void ApplyCrop() {}
-void DrawCropMargins(DeviceContext&) {}
 void HandleDroppedFiles(uint16_t drop) { FinishDrop(drop); }
 void EndSlideShow() {}
 void ShowHelp(uint16_t) {}

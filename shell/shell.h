@@ -93,8 +93,11 @@ void ToggleCropMode();
 void BeginCropSelection(int16_t x, int16_t y);
 void DragCropSelection(uint16_t keys, int16_t x, int16_t y);
 void AdjustCropMargins(int32_t left, int32_t top, int32_t right, int32_t bottom);
+// Cuts the picture in memory; false (nothing done) unless it is complete.
+bool CropImage(int32_t left, int32_t top, int32_t right, int32_t bottom);
 void ApplyCrop();
-void DrawCropMargins(DeviceContext& dc);
+// During a paint, after the picture: the margins as the settings say.
+void DrawCropMargins(DeviceContext& dc, const Rect& paint);
 void HandleDroppedFiles(uint16_t drop);
 void EndSlideShow();
 // mode 1: the index of the program's help; 0: close it.
