@@ -6,5 +6,4 @@ void HandleDroppedFiles(uint16_t drop) { FinishDrop(drop); }
 void EndSlideShow() {}
 void ShowHelp(uint16_t) {}
 void ShowPlatformHelp(uint16_t) {}
-int32_t RunSettingsDialog() { return 7; }
 void RunAboutDialog() {}

@@ -24,6 +24,7 @@
 
 #include "platform/host.h"
 #include "platform/message_box.h"
+#include "platform/qt/dialog_qt.h"
 #include "platform/qt/file_dialog_qt.h"
 #include "platform/window_record.h"
 
@@ -460,4 +461,5 @@ void StartQtHost()
         SetScreenSize(screen->geometry().width(), screen->geometry().height());
     Host = kQtHost;
     InstallQtFileDialogs();
+    InstallQtDialogs();
 }
