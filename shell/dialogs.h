@@ -1,6 +1,7 @@
 // The settings dialog and the About box: their templates and procedures.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/dialog.h"
 
@@ -12,6 +13,8 @@ int32_t EDITCONTROLHOOK(WindowId window, uint16_t message, uint16_t wParam, int3
 int32_t APPABOUTDIALOG(WindowId dialog, uint16_t message, uint16_t wParam, int32_t lParam);
 // The logo stretched to (0, 0, width, height) of the surface.
 void PaintLogo(Surface& surface, int32_t width, int32_t height);
+// "Windows Version 3.10" for the platform's version word (major in the low byte).
+std::string WindowsVersionLine(uint16_t version);
 // Every dialog of the program goes to the same place on the screen.
 void CentreDialogWindow(WindowId dialog);
 

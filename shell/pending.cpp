@@ -4,6 +4,3 @@
 
 void HandleDroppedFiles(uint16_t drop) { FinishDrop(drop); }
 void EndSlideShow() {}
-void ShowHelp(uint16_t) {}
-void ShowPlatformHelp(uint16_t) {}
-void RunAboutDialog() {}

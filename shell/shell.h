@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/file_dialog.h"
+#include "platform/help.h"
 #include "platform/menu.h"
 #include "platform/paint.h"
 #include "platform/window.h"
@@ -104,9 +105,6 @@ void EndSlideShow();
 void ShowHelp(uint16_t mode);
 // The platform's own help: the index of "win31wh.hlp", help on help, or quit.
 void ShowPlatformHelp(uint16_t command);
-constexpr uint16_t HELP_QUIT = 2;
-constexpr uint16_t HELP_INDEX = 3;
-constexpr uint16_t HELP_HELPONHELP = 4;
 // The button that ended the settings dialog: 6 "Change", 7 "No Change".
 int32_t RunSettingsDialog();
 void RunAboutDialog();

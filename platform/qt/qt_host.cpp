@@ -26,6 +26,7 @@
 #include "platform/message_box.h"
 #include "platform/qt/dialog_qt.h"
 #include "platform/qt/file_dialog_qt.h"
+#include "platform/qt/help_qt.h"
 #include "platform/window_record.h"
 
 namespace {
@@ -462,4 +463,5 @@ void StartQtHost()
     Host = kQtHost;
     InstallQtFileDialogs();
     InstallQtDialogs();
+    InstallQtHelp();
 }
