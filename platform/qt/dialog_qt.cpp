@@ -52,7 +52,7 @@ private:
 
 class Box : public QDialog {
 public:
-    explicit Box(DialogState& state) : handle_(state.handle)
+    Box(DialogState& state, QWidget* owner) : QDialog(owner), handle_(state.handle)
     {
         setWindowTitle(Text(state.caption));
         setFixedSize(state.clientWidth, state.clientHeight);
@@ -234,7 +234,9 @@ std::map<WindowId, Box*> shown;
 
 void ShowDialog(DialogState& state)
 {
-    Box box(state);
+    // The window that was active owns the dialog and gets the keyboard back after it.
+    QWidget* owner = QApplication::activeWindow();
+    Box box(state, owner);
     WindowId handle = state.handle;
     shown[handle] = &box;
     box.setWindowModality(Qt::ApplicationModal);
@@ -246,6 +248,8 @@ void ShowDialog(DialogState& state)
         return d == nullptr || d->ended;
     }, &handle);
     shown.erase(handle);
+    box.hide();
+    if (owner != nullptr) owner->activateWindow();
 }
 
 void SyncDialog(DialogState& state)

@@ -3,42 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sstream>
 
+#include "tests/shell/support/screenshot.h"
 #include "tests/shell/support/viewer_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-struct Image {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    Colour At(int x, int y) const
-    {
-        const uint8_t* p = &rgb[3 * (static_cast<size_t>(y) * width + x)];
-        return RgbColour(p[0], p[1], p[2]);
-    }
-};
-
-Image ReadPpm(const std::string& path)
-{
-    std::vector<uint8_t> bytes = ReadFileBytes(path);
-    Image image;
-    std::string text(bytes.begin(), bytes.end());
-    std::istringstream in(text);
-    std::string magic;
-    int maximum = 0;
-    in >> magic >> image.width >> image.height >> maximum;
-    if (magic != "P6" || maximum != 255) return Image{};
-    size_t start = static_cast<size_t>(in.tellg()) + 1;
-    size_t size = 3 * static_cast<size_t>(image.width) * image.height;
-    if (start + size > bytes.size()) return Image{};
-    image.rgb.assign(bytes.begin() + static_cast<ptrdiff_t>(start), bytes.begin() + static_cast<ptrdiff_t>(start + size));
-    return image;
-}
-
 // How many places of the screenshot show the whole picture, pixel for pixel.
-int PictureCopies(const Image& shot, int width, int height)
+int PictureCopies(const Screenshot& shot, int width, int height)
 {
     int found = 0;
     for (int y = 0; y + height <= shot.height; ++y) {
@@ -63,7 +36,7 @@ TEST(XDisplayTest, WindowShowsThePicturesExactPixelsAndF4ClearsThem)
         "export VELMORIN_INSTANCE_DIR=" + ScratchPath("instances") + " XDG_CONFIG_HOME=" + ScratchPath("config") +
         "\nunset QT_QPA_PLATFORM\n" + VELMORIN_VIEWER + " " + picture +
         " & viewer=$!\n"
-        "for i in $(seq 150); do window=$(xdotool search --name '^Velmorin' | head -n 1); [ -n \"$window\" ] && break; sleep 0.1; done\n"
+        "for i in $(seq 150); do window=$(xdotool search --name '^Velmorin  $' | head -n 1); [ -n \"$window\" ] && break; sleep 0.1; done\n"
         "sleep 2\n"
         "xdotool getwindowname $window > " + title + "\n"
         "import -window $window -depth 8 " + before + "\n"
@@ -78,10 +51,10 @@ TEST(XDisplayTest, WindowShowsThePicturesExactPixelsAndF4ClearsThem)
         << output;
     std::vector<uint8_t> name = ReadFileBytes(title);
     EXPECT_EQ(std::string(name.begin(), name.end()), "Velmorin  \n");
-    Image shown = ReadPpm(before);
+    Screenshot shown = ReadPpm(before);
     ASSERT_GT(shown.width, 0) << output;
     EXPECT_EQ(PictureCopies(shown, 64, 48), 1);
-    Image cleared = ReadPpm(after);
+    Screenshot cleared = ReadPpm(after);
     ASSERT_GT(cleared.width, 0) << output;
     EXPECT_EQ(PictureCopies(cleared, 64, 48), 0);
 }
