@@ -218,9 +218,8 @@ Rect DialogUnitsToPixels(FontId font, int32_t x, int32_t y, int32_t cx, int32_t 
     return Rect{left, top, left + cx * baseX / 4, top + cy * baseY / 8};
 }
 
-int32_t RunDialog(const DialogTemplate& dialogTemplate, WindowId owner, DialogProc proc)
+int32_t RunDialog(const DialogTemplate& dialogTemplate, DialogProc proc)
 {
-    (void)owner;
     if (proc == nullptr || dialogTemplate.cx <= 0 || dialogTemplate.cy <= 0) return -1;
     WindowId handle = NewHandle();
     DialogState& d = All().open[handle];

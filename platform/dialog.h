@@ -56,10 +56,10 @@ struct DialogTemplate {
 // WM_INITDIALOG: 0 when it set the focus itself).
 using DialogProc = int32_t (*)(WindowId dialog, uint16_t message, uint16_t wParam, int32_t lParam);
 
-// Runs the dialog modally over owner and returns the code it ended with. The
-// queue keeps being dispatched to the other windows meanwhile (paints,
-// timers), input to them is dropped. -1 when the template is unusable.
-int32_t RunDialog(const DialogTemplate& dialogTemplate, WindowId owner, DialogProc proc);
+// Runs the dialog modally over the active window and returns the code it
+// ended with. The queue keeps being dispatched to the other windows meanwhile
+// (paints, timers), input to them is dropped. -1 when the template is unusable.
+int32_t RunDialog(const DialogTemplate& dialogTemplate, DialogProc proc);
 
 // --- For the dialog procedure.
 void EndDialogWith(WindowId dialog, int32_t code);

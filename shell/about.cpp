@@ -90,5 +90,5 @@ int32_t APPABOUTDIALOG(WindowId dialog, uint16_t message, uint16_t wParam, int32
 
 void RunAboutDialog()
 {
-    RunDialog(VelmorinAboutBox, Shell.mainWindow, APPABOUTDIALOG);
+    RunDialog(VelmorinAboutBox, APPABOUTDIALOG);
 }

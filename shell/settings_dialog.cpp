@@ -153,5 +153,5 @@ int32_t EDITCONTROLHOOK(WindowId window, uint16_t message, uint16_t wParam, int3
 
 int32_t RunSettingsDialog()
 {
-    return RunDialog(VelmorinSettingsBox, Shell.mainWindow, APPSETTINGSDIALOG);
+    return RunDialog(VelmorinSettingsBox, APPSETTINGSDIALOG);
 }
