@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
@@ -164,6 +165,8 @@ private:
             edit->setContextMenuPolicy(Qt::NoContextMenu);
             edit->setDragEnabled(false);
             edit->setAcceptDrops(false);
+            // Composed characters would reach the field past its procedure.
+            edit->setAttribute(Qt::WA_InputMethodEnabled, false);
             edit->setFrame(c.source.style & WS_BORDER);
             edit->setObjectName(QString::number(id));
             w = edit;
@@ -197,7 +200,17 @@ private:
         FocusWatch(WindowId dialog, uint16_t id, QObject* parent) : QObject(parent), dialog_(dialog), id_(id) {}
         bool eventFilter(QObject*, QEvent* e) override
         {
-            if (e->type() == QEvent::MouseButtonPress) UserClicks(dialog_, id_);
+            bool press = e->type() == QEvent::MouseButtonPress, release = e->type() == QEvent::MouseButtonRelease;
+            if (!press && !release) return false;
+            // The middle button pastes the selection: through the field's procedure, as typing.
+            if (static_cast<QMouseEvent*>(e)->button() == Qt::MiddleButton) {
+                if (release) {
+                    UserClicks(dialog_, id_);
+                    UserTypes(dialog_, QApplication::clipboard()->text(QClipboard::Selection).toLatin1().toStdString());
+                }
+                return true;
+            }
+            if (press) UserClicks(dialog_, id_);
             return false;
         }
 
