@@ -201,6 +201,8 @@ void RunHeadless(WindowId dialog)
 {
     DialogState* d = FindDialog(dialog);
     DialogHeadless.shown.push_back(d->caption);
+    // The user acts once what already waited has been through the modal loop.
+    RunModalLoop([](void*) { return QueuedMessageCount() == 0; }, nullptr);
     if (DialogHeadless.onShow) DialogHeadless.onShow(dialog);
     d = FindDialog(dialog);
     if (d != nullptr && !d->ended) UserPressesKey(dialog, VK_ESCAPE);

@@ -7,6 +7,7 @@
 #include "core/image.h"
 #include "core/state.h"
 #include "platform/dialog.h"
+#include "platform/help.h"
 #include "platform/host.h"
 #include "platform/message_box.h"
 #include "shell/dialogs.h"
@@ -157,6 +158,26 @@ TEST_F(SettingsDialogTest, ADisabledControlTakesNeitherFocusNorClicks)
         UserClicks(dialog, kSettingsChange);
     });
     EXPECT_EQ(Settings.delayTime, 10);
+}
+
+TEST_F(SettingsDialogTest, WhileItIsUpOtherMessagesAreDispatchedAndInputDropped)
+{
+    ASSERT_EQ(SetCurrentPath(MakeTestGif("shown.gif", 30, 20)), 0);
+    ASSERT_EQ(OpenByProbing(), 0);
+    Pump();
+    HelpRecord = HelpRecordType{};
+    PostMessageTo(Shell.mainWindow, WM_COMMAND, kCmdSettings, 0);
+    PostMessageTo(Shell.mainWindow, WM_KEYDOWN, VK_F4, 0);
+    PostMessageTo(Shell.mainWindow, Shell.helpMessage, 0, 0);
+    bool helpDone = false, pictureKept = false;
+    DialogHeadless.onShow = [&](WindowId) {
+        helpDone = HelpRecord.requests == std::vector<std::string>{"3 win31wh.hlp"};
+        pictureKept = CurrentImage.deviceBitmap;
+    };
+    Pump();
+    EXPECT_TRUE(helpDone);
+    EXPECT_TRUE(pictureKept);
+    EXPECT_TRUE(CurrentImage.deviceBitmap);
 }
 
 TEST_F(SettingsDialogTest, TheCommandIsIgnoredDuringALoad)
