@@ -31,17 +31,16 @@ void InvalidateStrip(int32_t left, int32_t top, int32_t right, int32_t bottom)
     if (!RectEmpty(strip)) InvalidateArea(Shell.mainWindow, &strip, false);
 }
 
-// The margin's new value from a drag, or the one it has when the drag left that axis alone.
+// One axis's two margins after a drag; within a pixel of the anchor they stay.
 struct Axis {
-    bool moved;
     int32_t low, high;      // left and right (or top and bottom) margins
 };
 
 Axis DragAxis(int32_t anchor, int32_t drag, int32_t size, int32_t low, int32_t high)
 {
-    if (anchor - drag > 1) return Axis{true, drag < 0 ? 0 : drag, size - anchor};
-    if (drag - anchor > 1) return Axis{true, anchor, drag >= size ? 0 : size - drag};
-    return Axis{false, low, high};
+    if (anchor - drag > 1) return Axis{drag < 0 ? 0 : drag, size - anchor};
+    if (drag - anchor > 1) return Axis{anchor, drag >= size ? 0 : size - drag};
+    return Axis{low, high};
 }
 
 // Copies one kept row of newWidth pixels whose first pixel lies `shift`
