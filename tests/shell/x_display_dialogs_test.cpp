@@ -25,18 +25,13 @@ protected:
             GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick's import";
     }
     // Runs the viewer on a fresh display with `actions` once its window is
-    // up ($w the window; $X, $Y, $WIDTH, $HEIGHT its place and size).
+    // up ($window the window; $X, $Y, $WIDTH, $HEIGHT its place and size).
     std::string Run(const std::string& picture, const std::string& actions)
     {
         std::filesystem::remove_all(ScratchPath("config"));
-        std::string script =
-            "export VELMORIN_INSTANCE_DIR=" + ScratchPath("instances") + " XDG_CONFIG_HOME=" + ScratchPath("config") +
-            "\nmkdir -p $VELMORIN_INSTANCE_DIR\nunset QT_QPA_PLATFORM\n" + VELMORIN_VIEWER + " " + picture +
-            " & viewer=$!\n"
-            "for i in $(seq 150); do w=$(xdotool search --name '^Velmorin  $' | head -n 1); [ -n \"$w\" ] && break; sleep 0.1; done\n"
-            "sleep 2\n"
-            "eval $(xdotool getwindowgeometry --shell $w)\n"
-            "xdotool windowfocus --sync $w\n" + actions +
+        std::string script = StartViewerScript(picture) +
+            "eval $(xdotool getwindowgeometry --shell $window)\n"
+            "xdotool windowfocus --sync $window\n" + actions +
             "\nkill $viewer 2>/dev/null; wait $viewer 2>/dev/null; true\n";
         std::string path = ScratchPath("actions.sh");
         WriteFileBytes(path, std::vector<uint8_t>(script.begin(), script.end()));

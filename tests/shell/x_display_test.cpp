@@ -32,12 +32,7 @@ TEST(XDisplayTest, WindowShowsThePicturesExactPixelsAndF4ClearsThem)
         GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick's import";
     std::string picture = MakeTestGif("shown.gif", 64, 48);
     std::string before = ScratchPath("before.ppm"), after = ScratchPath("after.ppm"), title = ScratchPath("title.txt");
-    std::string script =
-        "export VELMORIN_INSTANCE_DIR=" + ScratchPath("instances") + " XDG_CONFIG_HOME=" + ScratchPath("config") +
-        "\nunset QT_QPA_PLATFORM\n" + VELMORIN_VIEWER + " " + picture +
-        " & viewer=$!\n"
-        "for i in $(seq 150); do window=$(xdotool search --name '^Velmorin  $' | head -n 1); [ -n \"$window\" ] && break; sleep 0.1; done\n"
-        "sleep 2\n"
+    std::string script = StartViewerScript(picture) +
         "xdotool getwindowname $window > " + title + "\n"
         "import -window $window -depth 8 " + before + "\n"
         "xdotool windowfocus --sync $window key F4\n"

@@ -20,3 +20,13 @@ Screenshot ReadPpm(const std::string& path)
     image.rgb.assign(bytes.begin() + static_cast<ptrdiff_t>(start), bytes.begin() + static_cast<ptrdiff_t>(start + size));
     return image;
 }
+
+std::string StartViewerScript(const std::string& picture)
+{
+    return "export VELMORIN_INSTANCE_DIR=" + ScratchPath("instances") + " XDG_CONFIG_HOME=" + ScratchPath("config") +
+           "\nmkdir -p $VELMORIN_INSTANCE_DIR\nunset QT_QPA_PLATFORM\n" + VELMORIN_VIEWER + " " + picture +
+           " & viewer=$!\n"
+           "for i in $(seq 150); do window=$(xdotool search --name '^Velmorin  $' | head -n 1); "
+           "[ -n \"$window\" ] && break; sleep 0.1; done\n"
+           "sleep 2\n";
+}

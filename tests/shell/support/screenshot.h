@@ -1,4 +1,5 @@
-// Screenshots of a virtual X display, as binary PPM files.
+// The built viewer on a virtual X display, and screenshots of that display
+// as binary PPM files.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,3 +19,8 @@ struct Screenshot {
 
 // An empty screenshot (width 0) when the file is not a binary PPM.
 Screenshot ReadPpm(const std::string& path);
+
+// Shell lines that start the built viewer with picture, its settings and
+// registry of copies in this test's scratch folder, and wait until its main
+// window is up: $viewer is its process, $window that window.
+std::string StartViewerScript(const std::string& picture);
