@@ -10,3 +10,8 @@ std::string ExecutablePath()
     if (n <= 0) return {};
     return std::string(buffer, static_cast<size_t>(n));
 }
+
+uint16_t PlatformVersion()
+{
+    return 0x0A03;
+}

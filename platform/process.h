@@ -1,5 +1,9 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 // Full path of the running executable ("" when it cannot be told).
 std::string ExecutablePath();
+// The version of the old platform this one stands in for, 3.10: the major
+// number in the low byte, the minor in the high byte.
+uint16_t PlatformVersion();

@@ -55,16 +55,25 @@ uint16_t LoadEntry(uint16_t entry)
     return 1;
 }
 
-// Centred, with the left edge on a multiple of 8 pixels.
 void CentreDialog(DialogId dialog)
 {
-    Rect outer = DialogOuterRect(dialog);
+    Point place = CentredDialogPlace(DialogOuterRect(dialog));
+    MoveDialogTo(dialog, place.x, place.y);
+}
+
+} // namespace
+
+Point CentredDialogPlace(const Rect& outer)
+{
+    // Centred, with the left edge on a multiple of 8 pixels.
     int32_t width = outer.right - outer.left;
     int32_t height = outer.bottom - outer.top;
     int32_t x = ((SystemMetric(SM_CXSCREEN) - width) / 2 + 4) & ~7;
     int32_t y = (SystemMetric(SM_CYSCREEN) - height) / 2;
-    MoveDialogTo(dialog, x, y);
+    return Point{x, y};
 }
+
+namespace {
 
 int32_t ItemHeight(DialogId dialog, uint16_t item)
 {

@@ -35,5 +35,9 @@ void ReportDialogError(uint32_t code);
 uint16_t LoadFormatExtension(uint16_t type);
 uint16_t LoadSubFormatName(uint16_t subFormat);
 
+// Where every dialog of the program goes: centred on the screen, its left
+// edge rounded to a multiple of 8 pixels.
+Point CentredDialogPlace(const Rect& outer);
+
 uint16_t OpenCommand();
 uint16_t SaveCommand();

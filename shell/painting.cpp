@@ -128,7 +128,7 @@ void PaintMainWindow()
         if (paint.erase) FillArea(dc, paint.paint, PaletteIndexColour(CurrentImage.backgroundIndex));
         if (CurrentImage.deviceBitmap) {
             DrawPicture(dc);
-            if (CropSelection.cropMode) DrawCropMargins(dc);
+            if (CropSelection.cropMode) DrawCropMargins(dc, paint.paint);
             if (Settings.frameImage && Settings.centerHorizontally && Settings.centerVertically)
                 DrawFrame(dc, paint.paint, PictureRect(), colours);
         }

@@ -7,6 +7,7 @@
 
 #include "groups/slide_show.h"
 #include "platform/file_dialog.h"
+#include "platform/help.h"
 #include "platform/menu.h"
 #include "platform/paint.h"
 #include "platform/window.h"
@@ -90,15 +91,15 @@ void ToggleCropMode();
 void BeginCropSelection(int16_t x, int16_t y);
 void DragCropSelection(uint16_t keys, int16_t x, int16_t y);
 void AdjustCropMargins(int32_t left, int32_t top, int32_t right, int32_t bottom);
+// Cuts the picture in memory; false (nothing done) unless it is complete.
+bool CropImage(int32_t left, int32_t top, int32_t right, int32_t bottom);
 void ApplyCrop();
-void DrawCropMargins(DeviceContext& dc);
+// During a paint, after the picture: the margins as the settings say.
+void DrawCropMargins(DeviceContext& dc, const Rect& paint);
 // mode 1: the index of the program's help; 0: close it.
 void ShowHelp(uint16_t mode);
 // The platform's own help: the index of "win31wh.hlp", help on help, or quit.
 void ShowPlatformHelp(uint16_t command);
-constexpr uint16_t HELP_QUIT = 2;
-constexpr uint16_t HELP_INDEX = 3;
-constexpr uint16_t HELP_HELPONHELP = 4;
 // The button that ended the settings dialog: 6 "Change", 7 "No Change".
 int32_t RunSettingsDialog();
 void RunAboutDialog();

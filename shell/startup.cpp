@@ -9,6 +9,7 @@
 #include "core/yield.h"
 #include "groups/slide_show.h"
 #include "platform/message_box.h"
+#include "platform/process.h"
 #include "platform/profile.h"
 #include "resources/main_menu.h"
 #include "resources/strings.h"
@@ -25,8 +26,6 @@ namespace {
 constexpr int kMaxCopies = 4;
 constexpr uint16_t kAskAnotherCopy = MB_TASKMODAL | MB_ICONINFORMATION | MB_YESNO;
 constexpr uint16_t kVersionStop = MB_TASKMODAL | MB_ICONHAND;
-// The version this window system stands in for: 3.10, major in the low byte.
-constexpr uint16_t kPlatformVersion = 0x0A03;
 
 bool RegisterClasses()
 {
@@ -59,8 +58,8 @@ void OpenStartFile(const std::string& path)
 
 bool WindowsVersionAtLeast(uint8_t major, uint8_t minor)
 {
-    uint8_t runningMajor = static_cast<uint8_t>(kPlatformVersion & 0xFF);
-    uint8_t runningMinor = static_cast<uint8_t>(kPlatformVersion >> 8);
+    uint8_t runningMajor = static_cast<uint8_t>(PlatformVersion() & 0xFF);
+    uint8_t runningMinor = static_cast<uint8_t>(PlatformVersion() >> 8);
     return runningMajor > major || (runningMajor == major && runningMinor >= minor);
 }
 
@@ -89,7 +88,7 @@ bool StartViewer(const std::vector<std::string>& files)
     if (!WindowsVersionAtLeast(3, 1)) {
         char text[80];
         std::snprintf(text, sizeof text, "Requires Windows Version %d.%d\n\n\rFound Windows Version %d.%d", 3, 1,
-                      kPlatformVersion & 0xFF, kPlatformVersion >> 8);
+                      PlatformVersion() & 0xFF, PlatformVersion() >> 8);
         Beep(MB_ICONHAND);
         ShowMessageBox(kNoWindow, text, TitleText, kVersionStop);
         LeaveInstances();

@@ -28,7 +28,9 @@
 
 #include "platform/host.h"
 #include "platform/message_box.h"
+#include "platform/qt/dialog_qt.h"
 #include "platform/qt/file_dialog_qt.h"
+#include "platform/qt/help_qt.h"
 #include "platform/window_record.h"
 
 namespace {
@@ -575,4 +577,6 @@ void StartQtHost()
         SetScreenSize(screen->geometry().width(), screen->geometry().height());
     Host = kQtHost;
     InstallQtFileDialogs();
+    InstallQtDialogs();
+    InstallQtHelp();
 }

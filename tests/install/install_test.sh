@@ -115,7 +115,7 @@ unset QT_QPA_PLATFORM
 $installed/bin/velmorin & viewer=\$!
 for i in \$(seq 150); do
   kill -0 \$viewer || exit 1
-  window=\$(xdotool search --name '^Velmorin' | head -n 1)
+  window=\$(xdotool search --name '^Velmorin  \$' | head -n 1)
   [ -n "\$window" ] && xprop -id "\$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' >$scratch/icon/sizes.txt && break
   sleep 0.1
 done

@@ -113,7 +113,7 @@ std::string ViewerScript(const std::string& arguments)
            " XDG_RUNTIME_DIR=" + SoundServerRuntime() + "\nunset QT_QPA_PLATFORM\n" + VELMORIN_VIEWER + " " +
            arguments +
            " & viewer=$!\n"
-           "for i in $(seq 150); do window=$(xdotool search --name '^Velmorin' | head -n 1); "
+           "for i in $(seq 150); do window=$(xdotool search --name '^Velmorin  $' | head -n 1); "
            "[ -n \"$window\" ] && break; sleep 0.1; done\n";
 }
 

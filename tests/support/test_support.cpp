@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "core/display.h"
@@ -56,7 +57,9 @@ Bytes& Bytes::repeat(unsigned value, size_t count)
 std::string ScratchPath(const std::string& name)
 {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string folder = "velmorin-tests";
+    // One folder per source tree: checkouts built side by side on one
+    // machine must not read each other's leftovers.
+    std::string folder = "velmorin-tests-" + std::to_string(std::hash<std::string>{}(VELMORIN_SOURCE_DIR) % 100000);
     if (info != nullptr) folder += std::string("/") + info->test_suite_name() + "." + info->name();
     for (char& c : folder)
         if (c == '\\' || c == ' ') c = '_';

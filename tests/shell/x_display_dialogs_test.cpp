@@ -1,0 +1,133 @@
+// The real program on a virtual X display, driven only by mouse and keyboard:
+// the crop gesture and Delete, the settings dialog from the menu, and the
+// About box. Skipped where Xvfb, xdotool or ImageMagick's import is missing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/shell/support/viewer_fixture.h"
+#include "tests/shell/support/x_display.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+constexpr Colour Inverted(Colour c)
+{
+    return c ^ 0x00FFFFFFu;
+}
+
+class XDisplayDialogsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!HaveTool("xvfb-run") || !HaveTool("xdotool") || !HaveTool("import"))
+            GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick's import";
+    }
+    // Runs the viewer on a fresh display with `actions` once its window is
+    // up ($window the window; $X, $Y, $WIDTH, $HEIGHT its place and size).
+    std::string Run(const std::string& picture, const std::string& actions)
+    {
+        std::filesystem::remove_all(ScratchPath("config"));
+        std::string script = StartViewerScript(picture) +
+            "eval $(xdotool getwindowgeometry --shell $window)\n"
+            "xdotool windowfocus --sync $window\n" + actions +
+            "\nkill $viewer 2>/dev/null; wait $viewer 2>/dev/null; true\n";
+        std::string path = ScratchPath("actions.sh");
+        WriteFileBytes(path, std::vector<uint8_t>(script.begin(), script.end()));
+        std::string output;
+        EXPECT_EQ(RunCommand("env -u DISPLAY xvfb-run -a -s '-screen 0 1024x768x24' bash " + path, &output), 0)
+            << output;
+        return output;
+    }
+    // Shell lines that wait (at most 15 s) until a window so searched is there, or gone.
+    static std::string WaitFor(const std::string& search, bool gone = false)
+    {
+        return std::string("for i in $(seq 150); do ") + (gone ? "! " : "") + "xdotool search " + search +
+               " >/dev/null && break; sleep 0.1; done; sleep 0.5\n";
+    }
+    static std::string Text(const std::string& path)
+    {
+        std::vector<uint8_t> bytes = ReadFileBytes(path);
+        return std::string(bytes.begin(), bytes.end());
+    }
+};
+
+TEST_F(XDisplayDialogsTest, TheCropGestureShowsTheKeptPixelsAndDeleteLeavesTheCut)
+{
+    std::string picture = MakeTestGif("crop.gif", 200, 100);
+    std::string drag = ScratchPath("drag.ppm"), cut = ScratchPath("cut.ppm"), origin = ScratchPath("origin.txt");
+    // A fresh window's client area is 640 x 480 under its menu bar; the
+    // picture is centred above the 19-pixel status bar.
+    std::string output = Run(picture,
+        "ox=$((X + (WIDTH - 200) / 2)); oy=$((Y + HEIGHT - 480 + (480 - 19 - 100) / 2))\n"
+        "echo $ox $oy > " + origin + "\n"
+        "xdotool mousemove $((ox + 100)) $((oy + 50)) mousedown 1\n"
+        "sleep 0.3\n"
+        "xdotool mousemove $((ox + 60)) $((oy + 30)); sleep 0.2; xdotool mousemove $((ox + 20)) $((oy + 10))\n"
+        "sleep 0.3\nxdotool mouseup 1\nsleep 1\n"
+        "import -window root -depth 8 " + drag + "\n"
+        "xdotool key Delete\nsleep 1.5\n"
+        "import -window root -depth 8 " + cut);
+    int ox = 0, oy = 0;
+    std::ifstream(origin) >> ox >> oy;
+    Shot shot = ReadShot(drag);
+    ASSERT_GT(shot.width, 0) << output;
+    // The kept area shows the picture, the margins show it inverted (the corners once).
+    int wrong = 0;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            bool kept = x >= 20 && x < 100 && y >= 10 && y < 50;
+            Colour want = kept ? TestGifColour(x, y) : Inverted(TestGifColour(x, y));
+            wrong += shot.At(ox + x, oy + y) != want;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "at the picture's place " << ox << ", " << oy;
+    Shot after = ReadShot(cut);
+    ASSERT_GT(after.width, 0) << output;
+    // The cut picture, 80 x 40, now centred where the whole one was.
+    int cx = ox + (200 - 80) / 2, cy = oy + (100 - 40) / 2;
+    wrong = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 80; ++x) wrong += after.At(cx + x, cy + y) != TestGifColour(20 + x, 10 + y);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_NE(after.At(ox, oy), TestGifColour(0, 0));
+}
+
+TEST_F(XDisplayDialogsTest, TheSettingsDialogFollowsTabRefusesLettersAndChangePersists)
+{
+    std::string picture = MakeTestGif("plain.gif", 40, 30);
+    std::string shot = ScratchPath("settings.ppm");
+    // From "Change": seven Tabs reach the delay field, three more "Status Bar".
+    std::string output = Run(picture,
+        "xdotool key alt+o; sleep 0.8; xdotool key s\n" + WaitFor("--onlyvisible --name '^Velmorin - Settings$'") +
+        "xdotool key Tab Tab Tab Tab Tab Tab Tab; sleep 0.3\n"
+        "xdotool type --delay 100 a7; sleep 0.3\n"
+        "xdotool key Tab Tab Tab space; sleep 0.3\n"
+        "import -window root -depth 8 " + shot + "\n"
+        "xdotool key Return\n" + WaitFor("--onlyvisible --name '^Velmorin - Settings$'", true) +
+        "xdotool key alt+o; sleep 0.8; xdotool key a; sleep 0.8\n"
+        "xdotool key alt+f; sleep 0.8; xdotool key x\n"
+        "for i in $(seq 100); do kill -0 $viewer 2>/dev/null || break; sleep 0.1; done\n");
+    std::string ini = Text(ScratchPath("config") + "/velmorin/velmorin.ini");
+    EXPECT_NE(ini.find("Save Settings=YES"), std::string::npos) << ini << output;
+    EXPECT_NE(ini.find("Delay Time=7"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Status Bar Visible=NO"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Debug Enabled=NO"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Continuous Looping=YES"), std::string::npos) << ini;
+    EXPECT_GT(ReadShot(shot).width, 0);
+}
+
+TEST_F(XDisplayDialogsTest, TheAboutBoxOpensFromTheMenuAndClosesWithEscape)
+{
+    std::string picture = MakeTestGif("plain.gif", 40, 30);
+    std::string counts = ScratchPath("counts.txt");
+    Run(picture,
+        "xdotool key alt+h; sleep 0.8; xdotool key b\n" + WaitFor("--onlyvisible --name '^Velmorin - About$'") +
+        "xdotool search --name '^Velmorin - About$' | wc -l > " + counts + "\n"
+        "xdotool key Escape\n" + WaitFor("--onlyvisible --name '^Velmorin - About$'", true) +
+        "xdotool search --onlyvisible --name '^Velmorin - About$' | wc -l >> " + counts + "\n");
+    EXPECT_EQ(Text(counts), "1\n0\n");
+}
+
+} // namespace
