@@ -34,7 +34,7 @@ std::vector<std::string> ManualPlaces(const std::string& helpFile)
         places.push_back(directory + name.substr(0, name.find_last_of('.')) + ".html");
     }
     places.push_back(directory + "manual.html");
-    places.push_back(InstalledManualPath());
+    places.push_back(InstalledManualPath(directory));
     return places;
 }
 

@@ -2,15 +2,11 @@
 
 #include <filesystem>
 
-#include "platform/process.h"
-
 // VELMORIN_BIN_TO_DOC, set by the build: the documentation directory as seen
 // from the programs' directory ("../share/doc/velmorin").
 
-std::string InstalledManualPath()
+std::string InstalledManualPath(const std::string& programDirectory)
 {
-    std::string executable = ExecutablePath();
-    if (executable.empty()) return {};
-    std::filesystem::path bin = std::filesystem::path(executable).parent_path();
+    std::filesystem::path bin(programDirectory);
     return (bin / VELMORIN_BIN_TO_DOC / "manual.html").lexically_normal().string();
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-// Where the installed user's manual lies: found from the running executable,
-// so an installation under any prefix (or moved as a whole) finds its own.
-// "" when the executable's path cannot be told.
-std::string InstalledManualPath();
+// Where the installed user's manual lies, seen from the directory of the
+// installed programs, so an installation under any prefix (or moved as a
+// whole) finds its own.
+std::string InstalledManualPath(const std::string& programDirectory);

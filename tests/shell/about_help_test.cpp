@@ -161,7 +161,7 @@ TEST_F(AboutHelpTest, TheManualIsFoundBesideTheProgramOrInstalled)
     fs::create_directories(root + "/bin");
     fs::create_directories(root + "/share/doc/velmorin");
     std::string helpFile = root + "/bin/velmorin.HLP";
-    std::string installed = root + "/bin/../share/doc/velmorin/manual.html";
+    std::string installed = root + "/share/doc/velmorin/manual.html";
     WriteFileBytes(root + "/share/doc/velmorin/manual.html", {'<'});
     RunHelp(0, helpFile, HELP_INDEX);
     WriteFileBytes(root + "/bin/manual.html", {'<'});
