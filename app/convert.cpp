@@ -12,6 +12,7 @@
 #include "core/path_parts.h"
 #include "core/image.h"
 #include "core/state.h"
+#include "formats/format_table.h"
 #include "resources/strings.h"
 #include "resources/version.h"
 
@@ -39,18 +40,6 @@ const char kHelp[] =
     "A file that cannot be read or written prints the viewer's message to\n"
     "standard error and exits with 1; a bad command line exits with 2.\n"
     "VELMORIN_PICTURE_LIMIT_MB caps the memory one picture may take (default 256).\n";
-
-// The sub-formats a writer can save in, by the names the Save As dialog lists.
-struct NamedSubFormat {
-    uint16_t name;
-    uint16_t subFormat;
-    uint16_t type;
-};
-constexpr NamedSubFormat kNamedSubFormats[] = {
-    {kStrSubGif87a, kSubGif87a, kFormatGif}, {kStrSubGif89a, kSubGif89a, kFormatGif},
-    {kStrSubBitmap, kSubBitmap, kFormatBmp}, {kStrSubBitmapRle, kSubBitmapRle, kFormatBmp},
-    {kStrSubPcx28, kSubPcx28, kFormatPcx},   {kStrSubPcx30, kSubPcx30, kFormatPcx},
-};
 
 void PrintBox(const char* text, const char* caption, MessageIcon icon)
 {
@@ -137,17 +126,18 @@ bool Load(const std::string& path)
 // The file type a writer saves by OUT's extension; 0 for any other.
 uint16_t OutputType(const std::string& path)
 {
-    if (HasExtension(path, "gif")) return kFormatGif;
-    if (HasExtension(path, "bmp")) return kFormatBmp;
-    if (HasExtension(path, "pcx")) return kFormatPcx;
-    return kFormatNone;
+    std::string dotted = SplitPath(path).extension;
+    const FormatRow* row = FormatByExtension(dotted.empty() ? "" : dotted.c_str() + 1);
+    return row != nullptr && row->write != nullptr ? row->id : kFormatNone;
 }
 
 // The sub-format called name, when it belongs to type; 0 otherwise.
 uint16_t SubFormatNamed(const char* name, uint16_t type)
 {
-    for (const NamedSubFormat& entry : kNamedSubFormats)
-        if (entry.type == type && strcasecmp(LoadString(entry.name), name) == 0) return entry.subFormat;
+    const FormatRow* row = FormatById(type);
+    if (row == nullptr) return kSubNone;
+    for (SubFormat subFormat : row->subFormats)
+        if (strcasecmp(LoadString(SubFormatNameEntry(subFormat)), name) == 0) return subFormat;
     return kSubNone;
 }
 

@@ -6,6 +6,7 @@
 #include "core/drivers.h"
 #include "core/image.h"
 #include "core/state.h"
+#include "groups/slide_show.h"
 #include "platform/sound.h"
 #include "resources/strings.h"
 

@@ -96,6 +96,7 @@ bool StartViewer(const std::string& file)
     }
     if (Shell.firstInstance == 0) TitleText[9] = static_cast<char>('0' + copies);
 
+    RegisterGroupFormats();
     InstallShellDisplay();
     WindowId window = CreateWindowOf("Velmorin", TitleText, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, kNoWindow, 0);

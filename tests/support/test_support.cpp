@@ -11,6 +11,7 @@
 #include "core/drivers.h"
 #include "core/state.h"
 #include "core/yield.h"
+#include "groups/slide_show.h"
 
 namespace fs = std::filesystem;
 
@@ -82,6 +83,7 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path)
 
 void ResetCore()
 {
+    RegisterGroupFormats();
     InstallRecordingDisplay();
     Settings = SettingsRecord{};
     SlideShow.active = 0;
