@@ -72,6 +72,14 @@ bool WritePpm(const std::string& path)
     bool ok = FileWrite(out, header, static_cast<size_t>(headerLength));
     size_t stride = size_t{image.rowBytes} + image.rowPad;
     uint32_t bitCount = image.infoHeader.bitCount;
+    // The colours the viewer shows, looked up once for the whole picture.
+    uint8_t colours[256][3];
+    for (unsigned index = 0; index < 256; ++index) {
+        Rgb colour = DisplayColour(static_cast<uint8_t>(index));
+        colours[index][0] = colour.red;
+        colours[index][1] = colour.green;
+        colours[index][2] = colour.blue;
+    }
     uint8_t piece[3 * kPpmPiecePixels];
     for (uint32_t y = 0; ok && y < height; ++y) {
         const uint8_t* source = image.bits.data() + (height - 1 - y) * stride;
@@ -82,10 +90,8 @@ bool WritePpm(const std::string& path)
                 if (bitCount == 1) index = (source[x / 8] >> (7 - x % 8)) & 1;
                 else if (bitCount == 4) index = (source[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
                 else index = source[x];
-                Rgb colour = DisplayColour(index);
-                *p++ = colour.red;
-                *p++ = colour.green;
-                *p++ = colour.blue;
+                std::memcpy(p, colours[index], 3);
+                p += 3;
             }
             ok = FileWrite(out, piece, static_cast<size_t>(p - piece));
         }

@@ -21,18 +21,6 @@ constexpr uint32_t kMaxLiteral = 254;
 
 File Output;
 
-void PutWord(uint8_t* p, uint32_t value)
-{
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void PutDword(uint8_t* p, uint32_t value)
-{
-    PutWord(p, value & 0xFFFF);
-    PutWord(p + 2, value >> 16);
-}
-
 uint32_t CompressionFor(uint16_t subFormat, uint16_t bitCount)
 {
     if (subFormat != kSubBitmapRle) return kBmpPlain;
@@ -44,22 +32,22 @@ uint32_t CompressionFor(uint16_t subFormat, uint16_t bitCount)
 uint16_t WriteHeaders(const BitmapInfoHeader& h, uint32_t offset, uint32_t fileSize)
 {
     uint8_t file[kBmpFileHeaderSize] = {'B', 'M'};
-    PutDword(file + 2, fileSize);
-    PutDword(file + 10, offset);
+    PutLe32(file + 2, fileSize);
+    PutLe32(file + 10, offset);
     if (!FileWrite(Output, file, sizeof file)) return kWriteFileHeader;
 
     uint8_t info[kBmpInfoHeaderSize] = {};
-    PutDword(info, h.size);
-    PutDword(info + 4, static_cast<uint32_t>(h.width));
-    PutDword(info + 8, static_cast<uint32_t>(h.height));
-    PutWord(info + 12, h.planes);
-    PutWord(info + 14, h.bitCount);
-    PutDword(info + 16, h.compression);
-    PutDword(info + 20, h.sizeImage);
-    PutDword(info + 24, static_cast<uint32_t>(h.xPelsPerMeter));
-    PutDword(info + 28, static_cast<uint32_t>(h.yPelsPerMeter));
-    PutDword(info + 32, h.clrUsed);
-    PutDword(info + 36, h.clrImportant);
+    PutLe32(info, h.size);
+    PutLe32(info + 4, static_cast<uint32_t>(h.width));
+    PutLe32(info + 8, static_cast<uint32_t>(h.height));
+    PutLe16(info + 12, h.planes);
+    PutLe16(info + 14, h.bitCount);
+    PutLe32(info + 16, h.compression);
+    PutLe32(info + 20, h.sizeImage);
+    PutLe32(info + 24, static_cast<uint32_t>(h.xPelsPerMeter));
+    PutLe32(info + 28, static_cast<uint32_t>(h.yPelsPerMeter));
+    PutLe32(info + 32, h.clrUsed);
+    PutLe32(info + 36, h.clrImportant);
     if (!FileWrite(Output, info, sizeof info)) return kBmpWriteInfoHeader;
     return kOk;
 }
@@ -264,9 +252,9 @@ uint16_t EncodeRle(uint32_t fileSize)
     total += sizeof end;
 
     uint8_t field[4];
-    PutDword(field, fileSize + total);
+    PutLe32(field, fileSize + total);
     if (!FileSeek(Output, kFileSizeField) || !FileWrite(Output, field, sizeof field)) return kWriteFileHeader;
-    PutDword(field, total);
+    PutLe32(field, total);
     if (!FileSeek(Output, kImageSizeField) || !FileWrite(Output, field, sizeof field)) return kBmpWriteInfoHeader;
     return kOk;
 }

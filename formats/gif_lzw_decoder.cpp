@@ -280,13 +280,13 @@ uint16_t DecodeGifImage(bool interlaced)
     d.line = line.get();
     d.table = table.get();
 
-    int root = FileReadByte(InputFile);
-    if (root < 0) return kUnexpectedEof;
-    GifBlock.rootSize = static_cast<uint8_t>(root);
+    ReadValue root = ReadU8(InputFile, kUnexpectedEof);
+    if (root.code != kOk) return root.code;
+    GifBlock.rootSize = static_cast<uint8_t>(root.value);
     DebugReport(kGifLzwReport);
-    if (root < 2 || root > 8) return kGifBadCodeWidth;
+    if (root.value < 2 || root.value > 8) return kGifBadCodeWidth;
 
-    for (uint16_t i = 0; i < (1u << root); ++i) {
+    for (uint16_t i = 0; i < (1u << root.value); ++i) {
         table->prefix[i] = i;
         table->suffix[i] = static_cast<uint8_t>(i);
     }
