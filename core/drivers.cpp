@@ -38,7 +38,7 @@ uint16_t SetCurrentPath(const std::string& path)
     CurrentImage.path = path;
     PathParts parts = SplitPath(path);
     CurrentImage.fileTitle = parts.name + parts.extension;
-    InvalidateStatusField(2);
+    InvalidateStatusField(kStatusFileName);
     return kOk;
 }
 
@@ -70,7 +70,7 @@ uint16_t LoadByExtension()
 
 uint16_t OpenByProbing()
 {
-    RefreshStatusField(0, 2);
+    RefreshStatusField(0, kStatusFileName);
     for (FormatId id : kProbeOrder) {
         const FormatRow& row = *FormatById(id);
         if (row.read == nullptr) continue;
@@ -132,7 +132,7 @@ void ReportError(uint16_t code, uint16_t format)
     Display.messageBox(messageText, TitleText, kIconExclamation);
     CurrentImage.fileTitle.clear();
     SlideShow.listTitle.clear();
-    InvalidateStatusField(2);
+    InvalidateStatusField(kStatusFileName);
 }
 
 void ShowFixedMessage(uint16_t number)

@@ -27,16 +27,16 @@ void YieldToMessages()
     if (!Display.takeMessage()) return;
     yieldBusy = 1;
     EnableLoadCommands(false);
-    ParkFiles(1);
+    ParkFiles(kParkFiles);
     Display.dispatchTakenMessage();
-    ParkFiles(0);
+    ParkFiles(kReopenFiles);
     EnableLoadCommands(true);
     yieldBusy = 0;
 }
 
-void ParkFiles(uint16_t mode)
+void ParkFiles(ParkMode mode)
 {
-    if (mode == 1) {
+    if (mode == kParkFiles) {
         FilePark(InputFile);
         FilePark(SlideShow.listFile);
         return;

@@ -238,7 +238,7 @@ uint16_t EncodeRle(uint32_t fileSize)
     bool fourBit = image.infoHeader.bitCount == 4;
     uint32_t total = 0;
     for (uint32_t r = 0; r < height; ++r) {
-        if (r > 0) RefreshStatusField(r, 3);
+        if (r > 0) RefreshStatusField(r, kStatusProgress);
         const uint8_t* row = image.bits.data() + r * stride;
         Line.clear();
         if (fourBit) EncodeRow4(row, width);
@@ -263,7 +263,7 @@ uint16_t WritePixels(const BitmapInfoHeader& h, uint32_t fileSize)
 {
     const ImageRecord& image = CurrentImage;
     uint16_t savedCursor = BeginBusyCursor();
-    RefreshStatusField(0, 3);
+    RefreshStatusField(0, kStatusProgress);
     uint16_t code = kOk;
     if (h.compression == kBmpPlain) {
         if (!FileWrite(Output, image.bits.data(), image.bits.size())) code = kWriteBitmapData;

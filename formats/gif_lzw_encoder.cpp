@@ -156,7 +156,7 @@ uint16_t EncodeCodes(Pairs& pairs, uint8_t pixelMask)
     for (uint32_t row = 0; row < height; ++row, x = 0) {
         if (row > 0) {
             UnpackRow(height - 1 - row, e.line);
-            RefreshStatusField(row + 1, 3);
+            RefreshStatusField(row + 1, kStatusProgress);
         }
         for (; x < width; ++x) {
             uint8_t pixel = e.line[x] & pixelMask;

@@ -77,7 +77,7 @@ uint16_t WriteApplication()
 uint16_t WriteImageData(uint8_t rootSize, uint8_t pixelMask)
 {
     uint16_t savedCursor = BeginBusyCursor();
-    RefreshStatusField(0, 3);
+    RefreshStatusField(0, kStatusProgress);
     uint16_t code = EncodeGifImage(output, rootSize, pixelMask);
     EndBusyCursor(savedCursor);
     return code;

@@ -142,7 +142,7 @@ uint16_t EncodeLines(File& out, const PcxLayout& layout)
     uint32_t height = static_cast<uint32_t>(image.infoHeader.height);
     size_t stride = size_t{image.rowBytes} + image.rowPad;
     for (uint32_t r = 0; r < height; ++r) {
-        if (r != 0) RefreshStatusField(r, 3);
+        if (r != 0) RefreshStatusField(r, kStatusProgress);
         const uint8_t* data = image.bits.data() + (height - 1 - r) * stride;
         if (planes) {
             SplitPlanes(data, width, layout.lineData, planes.get());
@@ -172,7 +172,7 @@ uint16_t WriteWholeFile(File& out)
     if (!FileWrite(out, header, sizeof header) || !FileFlush(out)) return kWriteFileHeader;
 
     uint16_t savedCursor = BeginBusyCursor();
-    RefreshStatusField(0, 3);
+    RefreshStatusField(0, kStatusProgress);
     uint16_t code = EncodeLines(out, layout);
     EndBusyCursor(savedCursor);
     if (code != kOk) return code;

@@ -8,8 +8,7 @@
 #include "platform/window.h"
 
 constexpr uint16_t WM_SLIDESTEP = WM_USER + 1;     // 1025
-constexpr uint16_t SLIDE_TIMER_ID = 1234;
-constexpr uint16_t kCmdLooping = 107;
+constexpr uint16_t kSlideTimerId = 1234;
 
 // The main window's part in a show: the window that gets the timer and the
 // step messages, and its commands that stop the show (leaving full screen

@@ -161,7 +161,7 @@ bool OnCreate(WindowId window)
     yieldBusy = 0;
 
     Shell.lowerCaseNames = ReadProfileInt("WINFILE.INI", "Settings", "LowerCase", 1) == 1 ? 1 : 0;
-    ProfileSettings(1);
+    ProfileSettings(kProfileRead);
     if (Settings.saveSettings && Shell.firstInstance == 1) CheckMenuCommand(Shell.menu, kCmdSaveSettings, true);
     if (Shell.firstInstance == 0) EnableMenuCommand(Shell.menu, kCmdSaveSettings, false);
     ClearImage();
@@ -181,7 +181,7 @@ void OnDestroy()
     ShowHelp(0);
     ShowPlatformHelp(HELP_QUIT);
     if (View.fullScreen) SetStaticColourUse(SYSPAL_STATIC);
-    if (SlideShow.timerId != 0) KillWindowTimer(Shell.mainWindow, SLIDE_TIMER_ID);
+    if (SlideShow.timerId != 0) KillWindowTimer(Shell.mainWindow, kSlideTimerId);
     FileClose(InputFile);
     FileClose(SlideShow.listFile);
     if (!SlideShow.dropListPath.empty()) std::remove(SlideShow.dropListPath.c_str());
@@ -192,6 +192,6 @@ void OnDestroy()
 
 void OnEndSession()
 {
-    ProfileSettings(0);
+    ProfileSettings(kProfileWrite);
     OnDestroy();
 }
