@@ -2,6 +2,7 @@
 // significant bit first across data sub-blocks; strings come out through one
 // fixed stack, never by recursion, and rows go to the picture as they finish.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -47,6 +48,7 @@ struct Decoder {
     uint32_t column;            // pixels in the line so far
     uint32_t bitCount;
     uint32_t pixelWidth;
+    uint32_t chunkLimit;        // pixelWidth at 8 bits, else 0: where one fixed copy may go
     uint32_t height;
     uint32_t row, repaintedRow, pass;
     bool interlaced;
@@ -67,10 +69,16 @@ uint16_t NextDataBlock()
     return static_cast<uint16_t>(size);
 }
 
-// The next code of the given width (at most 12 bits, so never 4096 or more),
-// or kCodeError | the code of what went wrong. The next sub-block is read
-// only once the bits of this one are used up.
-inline uint16_t NextGifCode(BitReader& in, uint32_t width)
+inline uint64_t LittleEndian64(uint64_t word)
+{
+    if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(word);
+    return word;
+}
+
+// Tops the bit buffer up to at least width bits: 0, or kCodeError | the code
+// of what went wrong. The next sub-block is read only once the bits of this
+// one are used up.
+[[gnu::noinline]] uint16_t RefillBits(BitReader& in, uint32_t width)
 {
     while (in.held < width) {
         if (in.left == 0) {
@@ -79,10 +87,30 @@ inline uint16_t NextGifCode(BitReader& in, uint32_t width)
             in.next = SharedBuffer;
             in.left = size;
         }
-        uint32_t take = std::min(in.left, (64 - in.held) / 8);
-        for (uint32_t i = 0; i < take; ++i, in.held += 8) in.bits |= uint64_t{in.next[i]} << in.held;
+        uint32_t take = (64 - in.held) / 8;
+        if (in.left >= 8) {
+            // Eight bytes at once. Those beyond take land above held, where
+            // the next refill puts the same bytes again.
+            uint64_t word;
+            std::memcpy(&word, in.next, 8);
+            in.bits |= LittleEndian64(word) << in.held;
+            in.held += 8 * take;
+        } else {
+            take = std::min(in.left, take);
+            for (uint32_t i = 0; i < take; ++i, in.held += 8) in.bits |= uint64_t{in.next[i]} << in.held;
+        }
         in.next += take;
         in.left -= take;
+    }
+    return 0;
+}
+
+// The next code of the given width (at most 12 bits, so never 4096 or more),
+// or kCodeError | the code of what went wrong.
+inline uint16_t NextGifCode(BitReader& in, uint32_t width)
+{
+    if (in.held < width) {
+        if (uint16_t error = RefillBits(in, width)) return error;
     }
     uint16_t code = static_cast<uint16_t>(in.bits & ((1u << width) - 1));
     in.bits >>= width;
@@ -178,7 +206,7 @@ void PutGifPixels(const uint8_t* pixels, size_t count)
 // case at 8 bits, is one copy of fixed size.
 inline void PutGifString(const uint8_t* pixels, size_t count)
 {
-    if (d.bitCount == 8 && count <= kCopyChunk && d.column + count < d.pixelWidth) {
+    if (count <= kCopyChunk && d.column + count < d.chunkLimit) {
         std::memcpy(d.line + d.column, pixels, kCopyChunk);
         d.column += static_cast<uint32_t>(count);
         return;
@@ -270,6 +298,7 @@ uint16_t DecodeGifImage(bool interlaced)
     d = Decoder{};
     d.bitCount = image.infoHeader.bitCount;
     d.pixelWidth = static_cast<uint32_t>(image.infoHeader.width);
+    d.chunkLimit = d.bitCount == 8 ? d.pixelWidth : 0;
     d.height = static_cast<uint32_t>(image.infoHeader.height);
     d.interlaced = interlaced;
 
