@@ -34,7 +34,7 @@ uint16_t WriteHeaders(const BitmapInfoHeader& h, uint32_t offset, uint32_t fileS
     uint8_t file[kBmpFileHeaderSize] = {'B', 'M'};
     PutLe32(file + 2, fileSize);
     PutLe32(file + 10, offset);
-    if (!FileWrite(Output, file, sizeof file)) return kWriteFileHeader;
+    if (ErrorCode code = WriteBytes(Output, file, sizeof file, kWriteFileHeader)) return code;
 
     uint8_t info[kBmpInfoHeaderSize] = {};
     PutLe32(info, h.size);
@@ -48,7 +48,7 @@ uint16_t WriteHeaders(const BitmapInfoHeader& h, uint32_t offset, uint32_t fileS
     PutLe32(info + 28, static_cast<uint32_t>(h.yPelsPerMeter));
     PutLe32(info + 32, h.clrUsed);
     PutLe32(info + 36, h.clrImportant);
-    if (!FileWrite(Output, info, sizeof info)) return kBmpWriteInfoHeader;
+    if (ErrorCode code = WriteBytes(Output, info, sizeof info, kBmpWriteInfoHeader)) return code;
     return kOk;
 }
 
@@ -59,7 +59,7 @@ uint16_t WriteColourTable(uint32_t count)
     for (uint32_t i = 0; i < count; ++i) {
         Rgb colour = PictureColour(static_cast<uint8_t>(i));
         uint8_t quad[4] = {colour.blue, colour.green, colour.red, 0};
-        if (!FileWrite(Output, quad, sizeof quad)) return kWritePaletteData;
+        if (ErrorCode code = WriteBytes(Output, quad, sizeof quad, kWritePaletteData)) return code;
     }
     return kOk;
 }
@@ -244,11 +244,11 @@ uint16_t EncodeRle(uint32_t fileSize)
         if (fourBit) EncodeRow4(row, width);
         else EncodeRow8(row, width);
         Code(0, kBmpEndOfLine);
-        if (!FileWrite(Output, Line.data(), Line.size())) return kWriteBitmapData;
+        if (ErrorCode code = WriteBytes(Output, Line.data(), Line.size(), kWriteBitmapData)) return code;
         total += static_cast<uint32_t>(Line.size());
     }
     const uint8_t end[2] = {0, kBmpEndOfBitmap};
-    if (!FileWrite(Output, end, sizeof end)) return kWriteBitmapData;
+    if (ErrorCode code = WriteBytes(Output, end, sizeof end, kWriteBitmapData)) return code;
     total += sizeof end;
 
     uint8_t field[4];

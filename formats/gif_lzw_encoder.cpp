@@ -207,7 +207,7 @@ uint16_t EncodeWith(uint8_t pixelMask)
 {
     std::unique_ptr<Pairs> pairs(new (std::nothrow) Pairs);
     if (!pairs) return kGifStringTableMemory;
-    if (!FileWrite(*e.out, &e.root, 1)) return kWriteBitmapData;
+    if (ErrorCode code = WriteBytes(*e.out, &e.root, 1, kWriteBitmapData)) return code;
     if (uint16_t code = EncodeCodes(*pairs, pixelMask)) return code;
     return FinishData();
 }

@@ -151,7 +151,7 @@ uint16_t EncodeLines(File& out, const PcxLayout& layout)
         for (uint32_t k = 0; k < layout.planes; ++k) {
             size_t size = EncodePlaneLine(data + k * layout.lineData, layout.lineData, layout.bytesPerLine,
                                           encoded.get());
-            if (!FileWrite(out, encoded.get(), size)) return kWriteBitmapData;
+            if (ErrorCode code = WriteBytes(out, encoded.get(), size, kWriteBitmapData)) return code;
         }
     }
     return FileFlush(out) ? kOk : kWriteBitmapData;
