@@ -1,5 +1,7 @@
-// The LZW decoder alone, on raw code streams handed over in pieces of 1, 2,
-// 3 and 41 bytes: whatever the pieces, the same pixels and the same end.
+// The LZW codecs alone. The decoder on raw code streams handed over in
+// pieces of 1, 2, 3 and 41 bytes: whatever the pieces, the same pixels and
+// the same end. The encoder on pixels: the codes a decoder expects, in
+// sink pieces of 255 bytes, and back to the same pixels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "formats/lzw_decoder.h"
+#include "formats/lzw_encoder.h"
 #include "resources/strings.h"
 #include "tests/support/gif_stream.h"
 
@@ -56,17 +59,22 @@ struct Decoded {
     std::vector<uint8_t> pixels;    // whole lines, then the unfinished one
 };
 
-Decoded Decode(const LzwStream& stream, size_t piece)
+Decoded DecodeBytes(const std::vector<uint8_t>& bytes, uint8_t root, size_t piece)
 {
-    Feed feed{stream.packed(), piece};
+    Feed feed{bytes, piece};
     Output out;
     auto decoder = std::make_unique<LzwDecoder>();
     decoder->source = LzwSource{NextPiece, &feed};
     decoder->sink = LzwLineSink{out.line.data(), kLineWidth, TakeLine, CountLinesDone, &out};
-    decoder->root = stream.root;
+    decoder->root = root;
     uint16_t code = LzwDecode(*decoder);
     out.pixels.insert(out.pixels.end(), out.line.begin(), out.line.begin() + decoder->column);
     return {code, out.pixels};
+}
+
+Decoded Decode(const LzwStream& stream, size_t piece)
+{
+    return DecodeBytes(stream.packed(), stream.root, piece);
 }
 
 std::vector<uint8_t> Cycle(size_t count, unsigned modulo)
@@ -136,6 +144,86 @@ TEST(LzwDecoder, ASinkThatStopsEndsTheDecodingAfterItsLine)
     decoder->root = 2;
     EXPECT_EQ(LzwDecode(*decoder), kCancelled);
     EXPECT_EQ(out.pixels, std::vector<uint8_t>(Cycle(5, 4)));
+}
+
+// The encoder's input: pixels in rows of kLineWidth, and what its sink got.
+struct Encoded {
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> bytes = {};
+    std::vector<size_t> pieces = {};
+    int lastPieces = 0;
+    bool refuse = false;
+};
+
+const uint8_t* PixelRow(void* context, uint32_t row)
+{
+    return static_cast<Encoded*>(context)->pixels.data() + size_t{row} * kLineWidth;
+}
+
+bool TakeBytes(void* context, const uint8_t* bytes, size_t count, bool last)
+{
+    Encoded& e = *static_cast<Encoded*>(context);
+    e.bytes.insert(e.bytes.end(), bytes, bytes + count);
+    e.pieces.push_back(count);
+    e.lastPieces += last;
+    return !e.refuse;
+}
+
+uint16_t Encode(Encoded& e, uint8_t root, uint8_t mask = 0xFF)
+{
+    auto encoder = std::make_unique<LzwEncoder>();
+    encoder->source = LzwPixelSource{kLineWidth, static_cast<uint32_t>(e.pixels.size() / kLineWidth), PixelRow, &e};
+    encoder->sink = LzwByteSink{TakeBytes, &e};
+    encoder->root = root;
+    encoder->pixelMask = mask;
+    return LzwEncode(*encoder);
+}
+
+TEST(LzwEncoder, WritesTheCodesADecoderExpects)
+{
+    // 1 1 1 1 1 goes out as 1, then 6 (1 1) twice: defining code 7 fills
+    // the 3-bit width, so the end code comes one bit wider.
+    Encoded e{{1, 1, 1, 1, 1}};
+    EXPECT_EQ(Encode(e, 2), kOk);
+    EXPECT_EQ(e.bytes, LzwStream(2).clear().code(1).code(6).code(6).end().packed());
+    EXPECT_EQ(e.lastPieces, 1);
+}
+
+TEST(LzwEncoder, RoundTripsThroughTheDecoderInSinkPieces)
+{
+    struct Picture {
+        const char* name;
+        uint8_t root;
+        std::vector<uint8_t> pixels;
+    };
+    const Picture pictures[] = {
+        {"one row", 2, {0, 1, 2, 3, 0}},
+        {"noise that fills the table", 8, Cycle(40000, 251)},
+        {"a long run", 2, std::vector<uint8_t>(50000, 3)},
+        {"few colours", 4, Cycle(20000, 13)},
+    };
+    for (const Picture& p : pictures) {
+        Encoded e{p.pixels};
+        ASSERT_EQ(Encode(e, p.root), kOk) << p.name;
+        for (size_t i = 0; i + 1 < e.pieces.size(); ++i) EXPECT_EQ(e.pieces[i], kLzwSinkPiece) << p.name;
+        EXPECT_EQ(e.lastPieces, 1) << p.name;
+        for (size_t piece : {1, 2, 3, 41}) {
+            Decoded got = DecodeBytes(e.bytes, p.root, piece);
+            EXPECT_EQ(got.code, kOk) << p.name << ", pieces of " << piece;
+            EXPECT_TRUE(got.pixels == p.pixels) << p.name << ", pieces of " << piece;
+        }
+    }
+}
+
+TEST(LzwEncoder, MasksPixelsAndStopsWhenTheSinkRefuses)
+{
+    Encoded masked{{0xF1, 0xF2, 0xF3, 0xF0, 0xF1}};
+    ASSERT_EQ(Encode(masked, 2, 0x03), kOk);
+    EXPECT_EQ(DecodeBytes(masked.bytes, 2, 41).pixels, (std::vector<uint8_t>{1, 2, 3, 0, 1}));
+
+    Encoded refused{Cycle(5000, 256), {}, {}, 0, true};
+    EXPECT_EQ(Encode(refused, 8), kWriteBitmapData);
+    EXPECT_EQ(refused.pieces.size(), 1u);
 }
 
 } // namespace
