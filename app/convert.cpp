@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <strings.h>
 
@@ -12,6 +13,7 @@
 #include "core/path_parts.h"
 #include "core/image.h"
 #include "core/state.h"
+#include "formats/format_table.h"
 #include "resources/strings.h"
 #include "resources/version.h"
 
@@ -40,18 +42,6 @@ const char kHelp[] =
     "standard error and exits with 1; a bad command line exits with 2.\n"
     "VELMORIN_PICTURE_LIMIT_MB caps the memory one picture may take (default 256).\n";
 
-// The sub-formats a writer can save in, by the names the Save As dialog lists.
-struct NamedSubFormat {
-    uint16_t name;
-    uint16_t subFormat;
-    uint16_t type;
-};
-constexpr NamedSubFormat kNamedSubFormats[] = {
-    {kStrSubGif87a, kSubGif87a, kFormatGif}, {kStrSubGif89a, kSubGif89a, kFormatGif},
-    {kStrSubBitmap, kSubBitmap, kFormatBmp}, {kStrSubBitmapRle, kSubBitmapRle, kFormatBmp},
-    {kStrSubPcx28, kSubPcx28, kFormatPcx},   {kStrSubPcx30, kSubPcx30, kFormatPcx},
-};
-
 void PrintBox(const char* text, const char* caption, MessageIcon icon)
 {
     if (icon == kIconNone) {
@@ -67,9 +57,33 @@ bool HasExtension(const std::string& path, const char* extension)
     return !dotted.empty() && strcasecmp(dotted.c_str() + 1, extension) == 0;
 }
 
-// A row goes out in pieces of this many pixels, so that the converter's own
-// buffer stays small however wide the picture is.
+// A row goes out in pieces of this many pixels (whole source bytes), so that
+// the converter's own buffer stays small however wide the picture is.
 constexpr uint32_t kPpmPiecePixels = 4096;
+
+// The shown colours of every source byte's pixels (8, 2 or 1 of them), looked
+// up once per picture: a row then goes out one table copy per source byte.
+struct ByteColours {
+    uint32_t perByte;
+    uint8_t rgb[256][24];
+};
+
+void FillByteColours(ByteColours& table, uint32_t bitCount)
+{
+    uint8_t colours[256][3];
+    for (unsigned index = 0; index < 256; ++index) {
+        Rgb colour = DisplayColour(static_cast<uint8_t>(index));
+        colours[index][0] = colour.red;
+        colours[index][1] = colour.green;
+        colours[index][2] = colour.blue;
+    }
+    if (bitCount != 1 && bitCount != 4) bitCount = 8;
+    table.perByte = 8 / bitCount;
+    unsigned mask = (1u << bitCount) - 1;
+    for (unsigned byte = 0; byte < 256; ++byte)
+        for (unsigned j = 0; j < table.perByte; ++j)
+            std::memcpy(table.rgb[byte] + 3 * j, colours[(byte >> (8 - bitCount * (j + 1))) & mask], 3);
+}
 
 bool WritePpm(const std::string& path)
 {
@@ -82,23 +96,35 @@ bool WritePpm(const std::string& path)
     int headerLength = std::snprintf(header, sizeof header, "P6\n%u %u\n255\n", width, height);
     bool ok = FileWrite(out, header, static_cast<size_t>(headerLength));
     size_t stride = size_t{image.rowBytes} + image.rowPad;
-    uint32_t bitCount = image.infoHeader.bitCount;
-    uint8_t piece[3 * kPpmPiecePixels];
+    auto table = std::make_unique<ByteColours>();
+    FillByteColours(*table, image.infoHeader.bitCount);
+    const uint32_t perByte = table->perByte;
+    uint32_t wide[256];
+    for (unsigned index = 0; index < 256; ++index) std::memcpy(&wide[index], table->rgb[index], 4);
+    // Room for the whole last copy of a piece, of which only some pixels count.
+    uint8_t piece[3 * kPpmPiecePixels + sizeof table->rgb[0]];
     for (uint32_t y = 0; ok && y < height; ++y) {
         const uint8_t* source = image.bits.data() + (height - 1 - y) * stride;
         for (uint32_t x = 0; ok && x < width;) {
+            uint32_t count = std::min(kPpmPiecePixels, width - x);
+            const uint8_t* from = source + x / perByte;
             uint8_t* p = piece;
-            for (uint32_t end = x + std::min(kPpmPiecePixels, width - x); x < end; ++x) {
-                uint8_t index;
-                if (bitCount == 1) index = (source[x / 8] >> (7 - x % 8)) & 1;
-                else if (bitCount == 4) index = (source[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
-                else index = source[x];
-                Rgb colour = DisplayColour(index);
-                *p++ = colour.red;
-                *p++ = colour.green;
-                *p++ = colour.blue;
+            if (perByte == 1) {
+                // One pixel per byte: 4-byte stores, each one's last byte overwritten by the next.
+                uint32_t done = 0;
+                for (; done + 4 <= count; done += 4, from += 4, p += 12) {
+                    std::memcpy(p, &wide[from[0]], 4);
+                    std::memcpy(p + 3, &wide[from[1]], 4);
+                    std::memcpy(p + 6, &wide[from[2]], 4);
+                    std::memcpy(p + 9, &wide[from[3]], 4);
+                }
+                for (; done < count; ++done, p += 3) std::memcpy(p, &wide[*from++], 4);
+            } else {
+                for (uint32_t done = 0; done < count; done += perByte, p += 3 * perByte)
+                    std::memcpy(p, table->rgb[*from++], sizeof table->rgb[0]);
             }
-            ok = FileWrite(out, piece, static_cast<size_t>(p - piece));
+            ok = FileWrite(out, piece, 3 * size_t{count});
+            x += count;
         }
     }
     if (!ok) {
@@ -137,17 +163,18 @@ bool Load(const std::string& path)
 // The file type a writer saves by OUT's extension; 0 for any other.
 uint16_t OutputType(const std::string& path)
 {
-    if (HasExtension(path, "gif")) return kFormatGif;
-    if (HasExtension(path, "bmp")) return kFormatBmp;
-    if (HasExtension(path, "pcx")) return kFormatPcx;
-    return kFormatNone;
+    std::string dotted = SplitPath(path).extension;
+    const FormatRow* row = FormatByExtension(dotted.empty() ? "" : dotted.c_str() + 1);
+    return row != nullptr && row->write != nullptr ? row->id : kFormatNone;
 }
 
 // The sub-format called name, when it belongs to type; 0 otherwise.
 uint16_t SubFormatNamed(const char* name, uint16_t type)
 {
-    for (const NamedSubFormat& entry : kNamedSubFormats)
-        if (entry.type == type && strcasecmp(LoadString(entry.name), name) == 0) return entry.subFormat;
+    const FormatRow* row = FormatById(type);
+    if (row == nullptr) return kSubNone;
+    for (SubFormat subFormat : row->subFormats)
+        if (strcasecmp(LoadString(SubFormatNameEntry(subFormat)), name) == 0) return subFormat;
     return kSubNone;
 }
 

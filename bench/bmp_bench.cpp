@@ -4,8 +4,6 @@
 // Each reports pixels a second and copy_ratio, its time over the copy's.
 #include <benchmark/benchmark.h>
 
-#include <string>
-#include <unistd.h>
 
 #include "bench/raster_bench.h"
 #include "core/drivers.h"
@@ -43,28 +41,13 @@ void MakeBmpPicture(const BmpCase& c)
 void BmpRead(benchmark::State& state, const BmpCase& c)
 {
     MakeBmpPicture(c);
-    if (WriteBmp() != 0) state.SkipWithError("WriteBmp failed");
-    double copySeconds = CopySeconds();
-    std::string path = CurrentImage.path;
-    double start = ProcessorSeconds();
-    for (auto _ : state) {
-        CurrentImage.path = path;
-        if (ReadBmp() != 0) state.SkipWithError("ReadBmp failed");
-        benchmark::DoNotOptimize(CurrentImage.bits.data());
-    }
-    ReportAgainstCopy(state, ProcessorSeconds() - start, copySeconds);
-    unlink(path.c_str());
+    ReadLoop(state, WriteBmp, ReadBmp);
 }
 
 void BmpWrite(benchmark::State& state, const BmpCase& c)
 {
     MakeBmpPicture(c);
-    double copySeconds = CopySeconds();
-    double start = ProcessorSeconds();
-    for (auto _ : state)
-        if (WriteBmp() != 0) state.SkipWithError("WriteBmp failed");
-    ReportAgainstCopy(state, ProcessorSeconds() - start, copySeconds);
-    unlink(CurrentImage.path.c_str());
+    WriteLoop(state, WriteBmp);
 }
 
 BENCHMARK_CAPTURE(BmpRead, photo, kPhoto)->Unit(benchmark::kMillisecond);

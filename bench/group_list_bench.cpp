@@ -14,6 +14,7 @@
 #include "core/drivers.h"
 #include "core/image.h"
 #include "core/state.h"
+#include "groups/slide_show.h"
 #include "platform/file.h"
 #include "resources/strings.h"
 

@@ -4,8 +4,6 @@
 // time over the copy's.
 #include <benchmark/benchmark.h>
 
-#include <string>
-#include <unistd.h>
 
 #include "bench/raster_bench.h"
 #include "core/drivers.h"
@@ -23,31 +21,16 @@ void MakePcxPicture(const BenchPicture& picture)
     CurrentImage.subFormat = kSubPcx30;
 }
 
-void PcxRead(benchmark::State& state, const BenchPicture& picture)
+void PcxRead(benchmark::State& state, const BenchPicture& c)
 {
-    MakePcxPicture(picture);
-    if (WritePcx() != 0) state.SkipWithError("WritePcx failed");
-    double copySeconds = CopySeconds();
-    std::string path = CurrentImage.path;
-    double start = ProcessorSeconds();
-    for (auto _ : state) {
-        CurrentImage.path = path;
-        if (ReadPcx() != 0) state.SkipWithError("ReadPcx failed");
-        benchmark::DoNotOptimize(CurrentImage.bits.data());
-    }
-    ReportAgainstCopy(state, ProcessorSeconds() - start, copySeconds);
-    unlink(path.c_str());
+    MakePcxPicture(c);
+    ReadLoop(state, WritePcx, ReadPcx);
 }
 
-void PcxWrite(benchmark::State& state, const BenchPicture& picture)
+void PcxWrite(benchmark::State& state, const BenchPicture& c)
 {
-    MakePcxPicture(picture);
-    double copySeconds = CopySeconds();
-    double start = ProcessorSeconds();
-    for (auto _ : state)
-        if (WritePcx() != 0) state.SkipWithError("WritePcx failed");
-    ReportAgainstCopy(state, ProcessorSeconds() - start, copySeconds);
-    unlink(CurrentImage.path.c_str());
+    MakePcxPicture(c);
+    WriteLoop(state, WritePcx);
 }
 
 BENCHMARK_CAPTURE(PcxRead, photo, kPhoto)->Unit(benchmark::kMillisecond);

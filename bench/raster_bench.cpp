@@ -80,3 +80,28 @@ void ReportAgainstCopy(benchmark::State& state, double loopSeconds, double copyS
     state.SetItemsProcessed(int64_t(state.iterations()) * kBenchSide * kBenchSide);
     state.counters["copy_ratio"] = loopSeconds / double(state.iterations()) / copySeconds;
 }
+
+void ReadLoop(benchmark::State& state, uint16_t (*write)(), uint16_t (*read)())
+{
+    if (write() != 0) state.SkipWithError("the writer failed");
+    double copySeconds = CopySeconds();
+    std::string path = CurrentImage.path;
+    double start = ProcessorSeconds();
+    for (auto _ : state) {
+        CurrentImage.path = path;
+        if (read() != 0) state.SkipWithError("the reader failed");
+        benchmark::DoNotOptimize(CurrentImage.bits.data());
+    }
+    ReportAgainstCopy(state, ProcessorSeconds() - start, copySeconds);
+    unlink(path.c_str());
+}
+
+void WriteLoop(benchmark::State& state, uint16_t (*write)())
+{
+    double copySeconds = CopySeconds();
+    double start = ProcessorSeconds();
+    for (auto _ : state)
+        if (write() != 0) state.SkipWithError("the writer failed");
+    ReportAgainstCopy(state, ProcessorSeconds() - start, copySeconds);
+    unlink(CurrentImage.path.c_str());
+}

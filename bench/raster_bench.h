@@ -33,3 +33,7 @@ double ProcessorSeconds();
 double CopySeconds();
 // Pixels a second, and copy_ratio: the loop's time per iteration over the copy's.
 void ReportAgainstCopy(benchmark::State& state, double loopSeconds, double copySeconds);
+// The picture made by MakeBenchPicture saved once and read in the loop, or
+// saved in the loop, beside the copy; the file goes afterwards.
+void ReadLoop(benchmark::State& state, uint16_t (*write)(), uint16_t (*read)());
+void WriteLoop(benchmark::State& state, uint16_t (*write)());

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "core/display.h"
 #include "core/path_parts.h"
 #include "core/state.h"
+#include "formats/format_table.h"
 #include "resources/strings.h"
 
 char messageText[kMessageTextSize];
@@ -28,15 +28,8 @@ void AppendMessage(const char* text)
 
 const char* FormatName(uint16_t format)
 {
-    switch (format) {
-    case kFormatGif: return "GIF";
-    case kFormatBmp: return "BMP";
-    case kFormatPcx: return "PCX";
-    case kFormatJpeg: return "JPG";
-    case kFormatGroup: return "VLS";
-    case kFormatWave: return "WAV";
-    default: return "Unknown";
-    }
+    const FormatRow* row = FormatById(format);
+    return row != nullptr ? row->name : "Unknown";
 }
 
 uint16_t SetCurrentPath(const std::string& path)
@@ -45,98 +38,79 @@ uint16_t SetCurrentPath(const std::string& path)
     CurrentImage.path = path;
     PathParts parts = SplitPath(path);
     CurrentImage.fileTitle = parts.name + parts.extension;
-    InvalidateStatusField(2);
+    InvalidateStatusField(kStatusFileName);
     return kOk;
+}
+
+namespace {
+
+// Reads the current file as this format and reports a failure.
+uint16_t ReadAs(const FormatRow& row)
+{
+    uint16_t code = row.read();
+    if (code != kOk) ReportFailure(row, code);
+    return code;
+}
+
+} // namespace
+
+void ReportFailure(const FormatRow& row, uint16_t code)
+{
+    if (row.report != nullptr) row.report(code);
+    else ReportError(code, row.id);
 }
 
 uint16_t LoadByExtension()
 {
     std::string dotted = SplitPath(CurrentImage.path).extension;
-    const char* extension = dotted.empty() ? "" : dotted.c_str() + 1;
-    uint16_t code;
-    uint16_t format;
-    if (strcasecmp(extension, "WAV") == 0) {
-        code = PlayWaveFile();
-        if (code != kOk) ReportSoundError(lastSoundError);
-        return code;
-    } else if (strcasecmp(extension, "GIF") == 0) {
-        code = ReadGif(), format = kFormatGif;
-    } else if (strcasecmp(extension, "JPG") == 0) {
-        code = ReadJpeg(), format = kFormatJpeg;
-    } else if (strcasecmp(extension, "BMP") == 0) {
-        code = ReadBmp(), format = kFormatBmp;
-    } else if (strcasecmp(extension, "PCX") == 0) {
-        code = ReadPcx(), format = kFormatPcx;
-    } else if (strcasecmp(extension, "VLS") == 0) {
-        code = StepSlideShow(), format = kFormatGroup;
-    } else {
-        return OpenByProbing();
-    }
-    if (code != kOk) ReportError(code, format);
-    return code;
+    const FormatRow* row = FormatByExtension(dotted.empty() ? "" : dotted.c_str() + 1);
+    if (row == nullptr || row->read == nullptr) return OpenByProbing();
+    return ReadAs(*row);
 }
 
 uint16_t OpenByProbing()
 {
-    RefreshStatusField(0, 2);
-    uint16_t code = PlayWaveFile();
-    if (code == kOk) return code;
-    if (code != kBadSoundFile) {
-        ReportSoundError(lastSoundError);
+    RefreshStatusField(0, kStatusFileName);
+    for (FormatId id : kProbeOrder) {
+        const FormatRow& row = *FormatById(id);
+        if (row.read == nullptr) continue;
+        uint16_t code = row.read();
+        if (code == row.notThisFormat) continue;
+        if (code != kOk) ReportFailure(row, code);
         return code;
     }
-    struct Probe {
-        uint16_t (*read)();
-        uint16_t format;
-    };
-    const Probe probes[] = {
-        {ReadBmp, kFormatBmp}, {ReadJpeg, kFormatJpeg}, {ReadGif, kFormatGif},
-        {ReadPcx, kFormatPcx},
-    };
-    for (const Probe& probe : probes) {
-        code = probe.read();
-        if (code == kBadImageHeader) continue;
-        if (code != kOk) ReportError(code, probe.format);
-        return code;
+    // Whatever no picture reader takes may still be a group list.
+    const FormatRow& list = *FormatById(kFormatGroup);
+    if (list.read == nullptr) {
+        ReportError(kBadImageHeader, kFormatGroup);
+        return kBadImageHeader;
     }
-    code = StepSlideShow();
-    if (code != kOk) ReportError(code, kFormatGroup);
-    return code;
+    return ReadAs(list);
 }
 
 uint16_t SaveByType(uint16_t type)
 {
-    uint16_t code;
-    switch (type) {
-    case kFormatGif: code = WriteGif(); break;
-    case kFormatBmp: code = WriteBmp(); break;
-    case kFormatPcx: code = WritePcx(); break;
-    case kFormatJpeg: code = kNotImplemented; break;
-    case kFormatGroup: code = SaveDropList(); break;
-    default: return kOk;
-    }
+    const FormatRow* row = FormatById(type);
+    if (row == nullptr) return kOk;
+    uint16_t code = row->write != nullptr ? row->write() : uint16_t{kNotImplemented};
     if (code != kOk) ReportError(code, type);
     return code;
 }
 
 uint16_t SubFormatForType(uint16_t type, uint16_t initialSubFormat)
 {
-    switch (type) {
-    case kFormatGif: return initialSubFormat == kSubGif89a ? kSubGif89a : kSubGif87a;
-    case kFormatPcx: return initialSubFormat == kSubPcx28 ? kSubPcx28 : kSubPcx30;
-    case kFormatJpeg: return kSubJpeg;
-    case kFormatGroup: return kSubGroup;
-    case kFormatWave: return kSubWave;
-    default: return initialSubFormat == kSubBitmapRle ? kSubBitmapRle : kSubBitmap;
-    }
+    const FormatRow* row = FormatById(type);
+    if (row == nullptr) row = FormatById(kFormatBmp);
+    return initialSubFormat == row->subFormats[1] ? row->subFormats[1] : row->subFormats[0];
 }
 
 uint16_t LoadQuietly()
 {
-    uint16_t (*const readers[])() = {PlayWaveFile, ReadBmp, ReadJpeg, ReadGif, ReadPcx};
     uint16_t code = kOk;
-    for (auto read : readers) {
-        code = read();
+    for (FormatId id : kProbeOrder) {
+        const FormatRow& row = *FormatById(id);
+        if (row.read == nullptr) continue;
+        code = row.read();
         if (code == kOk) break;
     }
     return code;
@@ -158,7 +132,7 @@ void ReportError(uint16_t code, uint16_t format)
     Display.messageBox(messageText, TitleText, kIconExclamation);
     CurrentImage.fileTitle.clear();
     SlideShow.listTitle.clear();
-    InvalidateStatusField(2);
+    InvalidateStatusField(kStatusFileName);
 }
 
 void ShowFixedMessage(uint16_t number)

@@ -23,12 +23,9 @@ uint16_t ReadGif();
 uint16_t ReadBmp();
 uint16_t ReadPcx();
 uint16_t ReadJpeg();
-uint16_t PlayWaveFile();
-uint16_t StepSlideShow();
 uint16_t WriteGif();
 uint16_t WriteBmp();
 uint16_t WritePcx();
-uint16_t SaveDropList();
 
 // Makes path the current file (code 23 when it is 128 characters or more).
 uint16_t SetCurrentPath(const std::string& path);
@@ -45,9 +42,10 @@ uint16_t SaveByType(uint16_t type);
 uint16_t SubFormatForType(uint16_t type, uint16_t initialSubFormat);
 uint16_t LoadQuietly();
 void ReportError(uint16_t code, uint16_t format);
-// The sound service's code of the last wave that failed, and its message.
-extern uint32_t lastSoundError;
-void ReportSoundError(uint32_t soundError);
+// A failure of this format's reader, in its own words (a wave's are the sound
+// service's) or ReportError's.
+struct FormatRow;
+void ReportFailure(const FormatRow& row, uint16_t code);
 // The fixed texts 1 "Error Allocating Memory!", 2 "Error Locking Memory!", 3 "LoadString failed!".
 void ShowFixedMessage(uint16_t number);
 const char* FormatName(uint16_t format);

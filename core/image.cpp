@@ -93,10 +93,10 @@ void ClearImage()
     Display.enableCommand(kCmdSave, false);
     Display.leaveCropMode();
 
-    RefreshStatusField(0, 4);
+    RefreshStatusField(0, kStatusMode);
     if (hadPicture) Display.invalidateWindow(true);
-    if (image.progressPercent != 0) RefreshStatusField(0, 3);
-    RefreshStatusField(0, 2);
+    if (image.progressPercent != 0) RefreshStatusField(0, kStatusProgress);
+    RefreshStatusField(0, kStatusFileName);
     Display.updateWindow();
 }
 
@@ -191,7 +191,7 @@ bool FinishSave(File& output)
         return false;
     }
     image.progressPercent = 100;
-    InvalidateStatusField(3);
+    InvalidateStatusField(kStatusProgress);
     return true;
 }
 
@@ -204,7 +204,7 @@ void FinishLoad(uint16_t flag)
         image.complete = 1;
         image.progressPercent = 100;
     }
-    InvalidateStatusField(3);
+    InvalidateStatusField(kStatusProgress);
     InvalidatePictureRow(0);
     InvalidatePictureRow(image.infoHeader.height - 1);
     Display.updateWindow();
@@ -370,7 +370,7 @@ uint16_t RunRasterLoad(uint16_t (*readFile)())
 
 uint16_t ShowFinishedRow(uint32_t rowsDone, int32_t row)
 {
-    RefreshStatusField(rowsDone, 3);
+    RefreshStatusField(rowsDone, kStatusProgress);
     YieldToMessages();
     if (cancelLoad) return kCancelled;
     InvalidatePictureRow(row);

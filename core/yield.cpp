@@ -29,17 +29,17 @@ void YieldToMessages()
     EnableLoadCommands(false);
     if (Display.takeMessage()) {
         yieldBusy = 1;
-        ParkFiles(1);
+        ParkFiles(kParkFiles);
         Display.dispatchTakenMessage();
-        ParkFiles(0);
+        ParkFiles(kReopenFiles);
         yieldBusy = 0;
     }
     EnableLoadCommands(true);
 }
 
-void ParkFiles(uint16_t mode)
+void ParkFiles(ParkMode mode)
 {
-    if (mode == 1) {
+    if (mode == kParkFiles) {
         FilePark(InputFile);
         FilePark(SlideShow.listFile);
         return;

@@ -8,5 +8,8 @@ extern uint16_t cancelLoad;    // Clear asked the running load to stop
 
 // Called once per finished row; the caller then tests cancelLoad.
 void YieldToMessages();
-// 1: close the open input and list files, keeping their positions; 0: reopen them.
-void ParkFiles(uint16_t mode);
+enum ParkMode : uint16_t {
+    kReopenFiles = 0,   // open the parked input and list files again
+    kParkFiles = 1,     // close them, keeping their positions
+};
+void ParkFiles(ParkMode mode);

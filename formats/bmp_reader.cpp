@@ -20,32 +20,17 @@ constexpr size_t kMaxColours = kSharedBufferSize / 4;
 // Large enough that plain rows go from the file to bits in one copy.
 constexpr size_t kPlainReadBytes = 4 * kFileBufferSize;
 
-uint16_t Word(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Dword(const uint8_t* p)
-{
-    return uint32_t{Word(p)} | uint32_t{Word(p + 2)} << 16;
-}
-
 // What was read; nothing is asked of the file for nothing.
 size_t ReadSome(void* into, size_t count)
 {
     return count == 0 ? 0 : FileRead(InputFile, into, count);
 }
 
-bool ReadExact(void* into, size_t count)
-{
-    return ReadSome(into, count) == count;
-}
-
 uint16_t ReadFileHeader()
 {
     uint8_t raw[kBmpFileHeaderSize];
-    if (!ReadExact(raw, sizeof raw) || raw[0] != 'B' || raw[1] != 'M') return kBadImageHeader;
-    BmpHeader = BmpFileHeader{{'B', 'M'}, Dword(raw + 2), Word(raw + 6), Word(raw + 8), Dword(raw + 10)};
+    if (ReadBytes(InputFile, raw, sizeof raw, kBadImageHeader) != kOk || raw[0] != 'B' || raw[1] != 'M') return kBadImageHeader;
+    BmpHeader = BmpFileHeader{{'B', 'M'}, Le32(raw + 2), Le16(raw + 6), Le16(raw + 8), Le32(raw + 10)};
     DebugReport(kBmpFileReport);
     return kOk;
 }
@@ -59,18 +44,18 @@ uint16_t ReadInfoHeader(bool& compressed)
     BitmapInfoHeader& h = image.bitmapInfo.header;
     h = BitmapInfoHeader{};
     uint8_t raw[kBmpInfoHeaderSize];
-    if (!ReadExact(raw, sizeof raw) || Dword(raw) != kBmpInfoHeaderSize) return kBadBitmapInfoHeader;
-    h.size = Dword(raw);
-    h.width = static_cast<int32_t>(Dword(raw + 4));
-    h.height = static_cast<int32_t>(Dword(raw + 8));
-    h.planes = Word(raw + 12);
-    h.bitCount = Word(raw + 14);
-    h.compression = Dword(raw + 16);
-    h.sizeImage = Dword(raw + 20);
-    h.xPelsPerMeter = static_cast<int32_t>(Dword(raw + 24));
-    h.yPelsPerMeter = static_cast<int32_t>(Dword(raw + 28));
-    h.clrUsed = Dword(raw + 32);
-    h.clrImportant = Dword(raw + 36);
+    if (ReadBytes(InputFile, raw, sizeof raw, kBadBitmapInfoHeader) != kOk || Le32(raw) != kBmpInfoHeaderSize) return kBadBitmapInfoHeader;
+    h.size = Le32(raw);
+    h.width = static_cast<int32_t>(Le32(raw + 4));
+    h.height = static_cast<int32_t>(Le32(raw + 8));
+    h.planes = Le16(raw + 12);
+    h.bitCount = Le16(raw + 14);
+    h.compression = Le32(raw + 16);
+    h.sizeImage = Le32(raw + 20);
+    h.xPelsPerMeter = static_cast<int32_t>(Le32(raw + 24));
+    h.yPelsPerMeter = static_cast<int32_t>(Le32(raw + 28));
+    h.clrUsed = Le32(raw + 32);
+    h.clrImportant = Le32(raw + 36);
     if (h.bitCount == 24) return kNo24BitColour;
     // Other depths have no row layout here, and rows stored top-down (a
     // negative height) have no place in a picture held bottom-up.
@@ -107,7 +92,7 @@ uint16_t ReadColourTable()
     }
     for (uint32_t i = 0; i < count; ++i) info.colorTable[i] = static_cast<uint16_t>(i);
 
-    if (!ReadExact(SharedBuffer, size_t{count} * 4)) return kBadPaletteData;
+    if (ErrorCode code = ReadBytes(InputFile, SharedBuffer, size_t{count} * 4, kBadPaletteData)) return code;
     uint8_t rgb[3 * kMaxColours];
     for (uint32_t i = 0; i < count; ++i) {
         rgb[3 * i] = SharedBuffer[4 * i + 2];
@@ -204,10 +189,10 @@ void PutRun4(unsigned count, uint8_t value)
 uint16_t ReadLiteral8(unsigned count)
 {
     size_t take = std::min<size_t>(count, s.size - s.pos);
-    if (!ReadExact(s.bits + s.pos, take)) return kBadBitmapData;
+    if (ErrorCode code = ReadBytes(InputFile, s.bits + s.pos, take, kBadBitmapData)) return code;
     s.pos += take;
     // Pixels beyond the picture are read, not kept.
-    if (take < count && !ReadExact(SharedBuffer, count - take)) return kBadBitmapData;
+    if (ErrorCode code = ReadBytes(InputFile, SharedBuffer, count - take, kBadBitmapData)) return code;
     return kOk;
 }
 
@@ -252,7 +237,7 @@ uint16_t DecodeRle(bool fourBit)
         switch (state) {
         case RleState::kCode: {
             uint8_t code[2];
-            if (FileRead(InputFile, code, 2) != 2) return kBadBitmapData;
+            if (ReadBytes(InputFile, code, 2, kBadBitmapData) != kOk) return kBadBitmapData;
             count = code[0];
             if (count != 0) {
                 if (fourBit) PutRun4(count, code[1]);

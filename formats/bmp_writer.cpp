@@ -21,18 +21,6 @@ constexpr uint32_t kMaxLiteral = 254;
 
 File Output;
 
-void PutWord(uint8_t* p, uint32_t value)
-{
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void PutDword(uint8_t* p, uint32_t value)
-{
-    PutWord(p, value & 0xFFFF);
-    PutWord(p + 2, value >> 16);
-}
-
 uint32_t CompressionFor(uint16_t subFormat, uint16_t bitCount)
 {
     if (subFormat != kSubBitmapRle) return kBmpPlain;
@@ -44,23 +32,23 @@ uint32_t CompressionFor(uint16_t subFormat, uint16_t bitCount)
 uint16_t WriteHeaders(const BitmapInfoHeader& h, uint32_t offset, uint32_t fileSize)
 {
     uint8_t file[kBmpFileHeaderSize] = {'B', 'M'};
-    PutDword(file + 2, fileSize);
-    PutDword(file + 10, offset);
-    if (!FileWrite(Output, file, sizeof file)) return kWriteFileHeader;
+    PutLe32(file + 2, fileSize);
+    PutLe32(file + 10, offset);
+    if (ErrorCode code = WriteBytes(Output, file, sizeof file, kWriteFileHeader)) return code;
 
     uint8_t info[kBmpInfoHeaderSize] = {};
-    PutDword(info, h.size);
-    PutDword(info + 4, static_cast<uint32_t>(h.width));
-    PutDword(info + 8, static_cast<uint32_t>(h.height));
-    PutWord(info + 12, h.planes);
-    PutWord(info + 14, h.bitCount);
-    PutDword(info + 16, h.compression);
-    PutDword(info + 20, h.sizeImage);
-    PutDword(info + 24, static_cast<uint32_t>(h.xPelsPerMeter));
-    PutDword(info + 28, static_cast<uint32_t>(h.yPelsPerMeter));
-    PutDword(info + 32, h.clrUsed);
-    PutDword(info + 36, h.clrImportant);
-    if (!FileWrite(Output, info, sizeof info)) return kBmpWriteInfoHeader;
+    PutLe32(info, h.size);
+    PutLe32(info + 4, static_cast<uint32_t>(h.width));
+    PutLe32(info + 8, static_cast<uint32_t>(h.height));
+    PutLe16(info + 12, h.planes);
+    PutLe16(info + 14, h.bitCount);
+    PutLe32(info + 16, h.compression);
+    PutLe32(info + 20, h.sizeImage);
+    PutLe32(info + 24, static_cast<uint32_t>(h.xPelsPerMeter));
+    PutLe32(info + 28, static_cast<uint32_t>(h.yPelsPerMeter));
+    PutLe32(info + 32, h.clrUsed);
+    PutLe32(info + 36, h.clrImportant);
+    if (ErrorCode code = WriteBytes(Output, info, sizeof info, kBmpWriteInfoHeader)) return code;
     return kOk;
 }
 
@@ -71,7 +59,7 @@ uint16_t WriteColourTable(uint32_t count)
     for (uint32_t i = 0; i < count; ++i) {
         Rgb colour = PictureColour(static_cast<uint8_t>(i));
         uint8_t quad[4] = {colour.blue, colour.green, colour.red, 0};
-        if (!FileWrite(Output, quad, sizeof quad)) return kWritePaletteData;
+        if (ErrorCode code = WriteBytes(Output, quad, sizeof quad, kWritePaletteData)) return code;
     }
     return kOk;
 }
@@ -250,23 +238,23 @@ uint16_t EncodeRle(uint32_t fileSize)
     bool fourBit = image.infoHeader.bitCount == 4;
     uint32_t total = 0;
     for (uint32_t r = 0; r < height; ++r) {
-        if (r > 0) RefreshStatusField(r, 3);
+        if (r > 0) RefreshStatusField(r, kStatusProgress);
         const uint8_t* row = image.bits.data() + r * stride;
         Line.clear();
         if (fourBit) EncodeRow4(row, width);
         else EncodeRow8(row, width);
         Code(0, kBmpEndOfLine);
-        if (!FileWrite(Output, Line.data(), Line.size())) return kWriteBitmapData;
+        if (ErrorCode code = WriteBytes(Output, Line.data(), Line.size(), kWriteBitmapData)) return code;
         total += static_cast<uint32_t>(Line.size());
     }
     const uint8_t end[2] = {0, kBmpEndOfBitmap};
-    if (!FileWrite(Output, end, sizeof end)) return kWriteBitmapData;
+    if (ErrorCode code = WriteBytes(Output, end, sizeof end, kWriteBitmapData)) return code;
     total += sizeof end;
 
     uint8_t field[4];
-    PutDword(field, fileSize + total);
+    PutLe32(field, fileSize + total);
     if (!FileSeek(Output, kFileSizeField) || !FileWrite(Output, field, sizeof field)) return kWriteFileHeader;
-    PutDword(field, total);
+    PutLe32(field, total);
     if (!FileSeek(Output, kImageSizeField) || !FileWrite(Output, field, sizeof field)) return kBmpWriteInfoHeader;
     return kOk;
 }
@@ -275,7 +263,7 @@ uint16_t WritePixels(const BitmapInfoHeader& h, uint32_t fileSize)
 {
     const ImageRecord& image = CurrentImage;
     uint16_t savedCursor = BeginBusyCursor();
-    RefreshStatusField(0, 3);
+    RefreshStatusField(0, kStatusProgress);
     uint16_t code = kOk;
     if (h.compression == kBmpPlain) {
         if (!FileWrite(Output, image.bits.data(), image.bits.size())) code = kWriteBitmapData;

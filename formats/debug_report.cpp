@@ -47,9 +47,9 @@ void BuildDebugReport(uint16_t kind, std::string& caption, std::string& text)
 void DebugReport(uint16_t kind)
 {
     if (!Settings.debugEnabled || SlideShow.active) return;
-    ParkFiles(1);
+    ParkFiles(kParkFiles);
     std::string caption, text;
     BuildDebugReport(kind, caption, text);
     Display.messageBox(text.c_str(), caption.c_str(), kIconNone);
-    ParkFiles(0);
+    ParkFiles(kReopenFiles);
 }

@@ -1,6 +1,6 @@
-// The variable-width LZW decoder of GIF image data. Codes are read least
-// significant bit first across data sub-blocks; strings come out through one
-// fixed stack, never by recursion, and rows go to the picture as they finish.
+// GIF image data into the picture: the LZW decoder reads the data sub-blocks
+// of InputFile, and every line it finishes goes to its row of the picture
+// (interlaced or not), packed to the picture's bit count.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -9,257 +9,93 @@
 #include "core/image.h"
 #include "formats/debug_report.h"
 #include "formats/gif.h"
+#include "formats/lzw_decoder.h"
 #include "resources/strings.h"
 
 namespace {
 
-constexpr uint16_t kMaxCodes = 4096;
-constexpr uint16_t kCodeError = 0x8000;
 constexpr uint32_t kFirstRow[4] = {0, 4, 2, 1};
 constexpr uint32_t kRowStep[4] = {8, 8, 4, 2};
 
-// Short strings are copied kCopyChunk bytes at a time, whatever their length;
-// the stack and the line buffer have that much room to spare.
-constexpr size_t kCopyChunk = 16;
-
-// The string table: prefix and suffix per code, and the output stack. The
-// stack has a slot before its bottom for a string's first pixel and one after
-// its top for the extra pixel of a code that is being defined right now.
-struct StringTable {
-    uint16_t prefix[kMaxCodes];
-    uint8_t suffix[kMaxCodes];
-    uint8_t stack[kMaxCodes + 2 + kCopyChunk];
-};
-
-// Fetched bits not yet used, and the rest of the sub-block being read. The
-// decoding loop keeps it in a local of its own so that it stays in registers.
-struct BitReader {
-    uint64_t bits;
-    uint32_t held;
-    const uint8_t* next;
-    uint32_t left;
-};
-
-struct Decoder {
-    StringTable* table;
-    // Line buffer and the rows it goes to.
-    uint8_t* line;
-    uint32_t column;            // pixels in the line so far
+// Where the lines go.
+struct Rows {
+    const uint8_t* line;        // the decoder's line of 8-bit indices
     uint32_t bitCount;
-    uint32_t pixelWidth;
     uint32_t height;
     uint32_t row, repaintedRow, pass;
     bool interlaced;
 };
 
-Decoder d;
-
-// Reads the next data sub-block into SharedBuffer: its size, or kCodeError |
+// Reads the next data sub-block into SharedBuffer: its size, or kLzwError |
 // the code of what went wrong.
-uint16_t NextDataBlock()
+uint16_t NextDataBlock(void*, const uint8_t** piece)
 {
     int size = FileReadByte(InputFile);
-    if (size < 0) return kCodeError | kUnexpectedEof;
-    if (size == 0) return kCodeError | kGifBadDataBlockSize;
+    if (size < 0) return kLzwError | kUnexpectedEof;
+    if (size == 0) return kLzwError | kGifBadDataBlockSize;
     GifBlock.subBlockSize = static_cast<uint8_t>(size);
     if (FileRead(InputFile, SharedBuffer, static_cast<size_t>(size)) != static_cast<size_t>(size))
-        return kCodeError | kGifShortDataBlock;
+        return kLzwError | kGifShortDataBlock;
+    *piece = SharedBuffer;
     return static_cast<uint16_t>(size);
 }
 
-// The next code of the given width (at most 12 bits, so never 4096 or more),
-// or kCodeError | the code of what went wrong. The next sub-block is read
-// only once the bits of this one are used up.
-inline uint16_t NextGifCode(BitReader& in, uint32_t width)
+// Packs a line of indices into a row of kBits pixels. Indices wider than the
+// bit count (damaged files) are ORed in unmasked: they may spill into their
+// neighbours within the byte, never beyond it.
+template <uint32_t kBits>
+void PackLine(uint8_t* to, const uint8_t* pixels, size_t count)
 {
-    while (in.held < width) {
-        if (in.left == 0) {
-            uint16_t size = NextDataBlock();
-            if (size & kCodeError) return size;
-            in.next = SharedBuffer;
-            in.left = size;
-        }
-        uint32_t take = std::min(in.left, (64 - in.held) / 8);
-        for (uint32_t i = 0; i < take; ++i, in.held += 8) in.bits |= uint64_t{in.next[i]} << in.held;
-        in.next += take;
-        in.left -= take;
+    constexpr uint32_t perByte = 8 / kBits;
+    for (size_t i = 0; i < count; i += perByte) {
+        uint32_t byte = 0;
+        for (uint32_t j = 0; j < perByte && i + j < count; ++j)
+            byte |= uint32_t{pixels[i + j]} << (8 - kBits * (j + 1));
+        to[i / perByte] = static_cast<uint8_t>(byte);
     }
-    uint16_t code = static_cast<uint16_t>(in.bits & ((1u << width) - 1));
-    in.bits >>= width;
-    in.held -= width;
-    return code;
 }
 
-void StoreLine()
+void StoreLine(void* context)
 {
+    Rows& r = *static_cast<Rows*>(context);
     ImageRecord& image = CurrentImage;
-    if (d.row < d.height) {
+    if (r.row < r.height) {
         size_t stride = size_t{image.rowBytes} + image.rowPad;
-        std::memcpy(image.bits.data() + (d.height - d.row - 1) * stride, d.line, image.rowBytes);
+        uint8_t* to = image.bits.data() + (r.height - r.row - 1) * stride;
+        size_t width = static_cast<uint32_t>(image.infoHeader.width);
+        switch (r.bitCount) {
+        case 8: std::memcpy(to, r.line, width); break;
+        case 1: PackLine<1>(to, r.line, width); break;
+        default: PackLine<4>(to, r.line, width); break;
+        }
     }
-    d.column = 0;
-    if (!d.interlaced) {
-        ++d.row;
+    if (!r.interlaced) {
+        ++r.row;
         return;
     }
-    if (d.pass >= 4) return;
-    uint32_t finished = d.row;
-    d.row += kRowStep[d.pass];
-    if (d.row < d.height) return;
+    if (r.pass >= 4) return;
+    uint32_t finished = r.row;
+    r.row += kRowStep[r.pass];
+    if (r.row < r.height) return;
     // The pass is over: its last row will not be repainted by the row loop,
     // which starts afresh at the next pass's first row.
     InvalidatePictureRow(static_cast<int32_t>(finished));
     do {
-        ++d.pass;
-    } while (d.pass < 4 && kFirstRow[d.pass] >= d.height);
-    if (d.pass < 4) {
-        d.row = kFirstRow[d.pass];
-        d.repaintedRow = d.row;
+        ++r.pass;
+    } while (r.pass < 4 && kFirstRow[r.pass] >= r.height);
+    if (r.pass < 4) {
+        r.row = kFirstRow[r.pass];
+        r.repaintedRow = r.row;
     }
 }
 
-// Puts a pixel at column at of the packed line. Indices wider than the bit
-// count (damaged files) are ORed in unmasked: they may spill into their
-// neighbours within the byte, never beyond it.
-template <uint32_t kBits>
-inline void PackPixel(uint8_t index, uint32_t at)
+uint16_t ShowRows(void* context)
 {
-    constexpr uint32_t perByte = 8 / kBits;
-    uint8_t& byte = d.line[at / perByte];
-    if (at % perByte == 0) byte = 0;
-    byte = static_cast<uint8_t>(byte | (uint32_t{index} << (8 - kBits * (at % perByte + 1))));
-}
-
-// The same ORs as pixel by pixel, a whole byte at a time where it can.
-template <uint32_t kBits>
-void PackPixels(const uint8_t* pixels, size_t count, uint32_t at)
-{
-    constexpr uint32_t perByte = 8 / kBits;
-    size_t i = 0;
-    for (; i < count && at % perByte != 0; ++i, ++at) PackPixel<kBits>(pixels[i], at);
-    for (; count - i >= perByte; i += perByte, at += perByte) {
-        uint32_t byte = 0;
-        for (uint32_t j = 0; j < perByte; ++j) byte |= uint32_t{pixels[i + j]} << (8 - kBits * (j + 1));
-        d.line[at / perByte] = static_cast<uint8_t>(byte);
-    }
-    for (; i < count; ++i, ++at) PackPixel<kBits>(pixels[i], at);
-}
-
-inline void PutGifPixel(uint8_t index)
-{
-    if (d.pixelWidth == 0) return;   // a picture without columns keeps no pixels
-    switch (d.bitCount) {
-    case 8: PackPixel<8>(index, d.column); break;
-    case 1: PackPixel<1>(index, d.column); break;
-    default: PackPixel<4>(index, d.column); break;
-    }
-    if (++d.column == d.pixelWidth) StoreLine();
-}
-
-// A run of pixels, cut where lines end.
-void PutGifPixels(const uint8_t* pixels, size_t count)
-{
-    if (d.pixelWidth == 0) return;
-    while (count > 0) {
-        size_t take = std::min<size_t>(count, d.pixelWidth - d.column);
-        switch (d.bitCount) {
-        case 8: std::memcpy(d.line + d.column, pixels, take); break;
-        case 1: PackPixels<1>(pixels, take, d.column); break;
-        default: PackPixels<4>(pixels, take, d.column); break;
-        }
-        d.column += static_cast<uint32_t>(take);
-        pixels += take;
-        count -= take;
-        if (d.column == d.pixelWidth) StoreLine();
-    }
-}
-
-// A string from the stack. A short one that ends inside the line, the common
-// case at 8 bits, is one copy of fixed size.
-inline void PutGifString(const uint8_t* pixels, size_t count)
-{
-    if (d.bitCount == 8 && count <= kCopyChunk && d.column + count < d.pixelWidth) {
-        std::memcpy(d.line + d.column, pixels, kCopyChunk);
-        d.column += static_cast<uint32_t>(count);
-        return;
-    }
-    PutGifPixels(pixels, count);
-}
-
-// Pushes the string of code onto the stack, below top; returns where it
-// starts, its first pixel included, or nullptr when it is too long.
-inline uint8_t* UnwindString(const StringTable& t, uint16_t code, uint16_t end, uint8_t* top)
-{
-    uint8_t* p = top;
-    const uint8_t* floor = t.stack + 1;
-    while (code > end) {
-        if (p == floor) return nullptr;
-        *--p = t.suffix[code];
-        code = t.prefix[code];
-    }
-    *--p = t.suffix[code];
-    return p;
-}
-
-uint16_t DecodeCodes()
-{
-    StringTable& t = *d.table;
-    uint8_t* const top = t.stack + kMaxCodes + 1;
-    const uint32_t root = GifBlock.rootSize;
-    const uint16_t clear = static_cast<uint16_t>(1u << root);
-    const uint16_t end = static_cast<uint16_t>(clear + 1);
-    BitReader in{};
-    uint32_t next, width, limit;
-    uint16_t k, previous;
-restart:
-    next = clear + 2u;
-    width = root + 1;
-    limit = 1u << width;
-    do {
-        k = NextGifCode(in, width);
-    } while (k == clear);
-    if (k & kCodeError) return static_cast<uint16_t>(k & ~kCodeError);
-    if (k == end) return kGifPrematureEndCode;
-    PutGifPixel(t.suffix[k]);
-    previous = k;
-
-    for (;;) {
-        if (d.row > d.repaintedRow) {
-            if (uint16_t code = ShowFinishedRow(d.row, static_cast<int32_t>(d.repaintedRow))) return code;
-            d.repaintedRow = d.row;
-        }
-        k = NextGifCode(in, width);
-        if (k == clear) goto restart;
-        if (k & kCodeError) return static_cast<uint16_t>(k & ~kCodeError);
-        if (k == end) return kOk;
-        if (next >= kMaxCodes) return kGifMissingClearCode;
-
-        uint8_t first;
-        if (k < clear) {
-            first = static_cast<uint8_t>(k);
-            PutGifPixel(first);
-        } else if (k < next) {
-            uint8_t* start = UnwindString(t, k, end, top);
-            if (start == nullptr) return kGifStringTableOverflow;
-            first = *start;
-            PutGifString(start, static_cast<size_t>(top - start));
-        } else {
-            // The code being defined: the previous string and its own first pixel.
-            uint8_t* start = UnwindString(t, previous, end, top);
-            if (start == nullptr) return kGifStringTableOverflow;
-            first = *start;
-            *top = first;
-            PutGifString(start, static_cast<size_t>(top - start) + 1);
-        }
-        t.prefix[next] = previous;
-        t.suffix[next] = first;
-        ++next;
-        previous = k;
-        if (next >= limit && limit != kMaxCodes) {
-            ++width;
-            limit <<= 1;
-        }
-    }
+    Rows& r = *static_cast<Rows*>(context);
+    if (r.row <= r.repaintedRow) return kOk;
+    if (uint16_t code = ShowFinishedRow(r.row, static_cast<int32_t>(r.repaintedRow))) return code;
+    r.repaintedRow = r.row;
+    return kOk;
 }
 
 } // namespace
@@ -267,28 +103,21 @@ restart:
 uint16_t DecodeGifImage(bool interlaced)
 {
     ImageRecord& image = CurrentImage;
-    d = Decoder{};
-    d.bitCount = image.infoHeader.bitCount;
-    d.pixelWidth = static_cast<uint32_t>(image.infoHeader.width);
-    d.height = static_cast<uint32_t>(image.infoHeader.height);
-    d.interlaced = interlaced;
-
-    std::unique_ptr<uint8_t[]> line(new (std::nothrow) uint8_t[image.rowBytes + kCopyChunk]());
+    uint32_t width = static_cast<uint32_t>(image.infoHeader.width);
+    std::unique_ptr<uint8_t[]> line(new (std::nothrow) uint8_t[width + kLzwLineSlack]());
     if (!line) return kLineBufferMemory;
-    std::unique_ptr<StringTable> table(new (std::nothrow) StringTable());
-    if (!table) return kGifStringTableMemory;
-    d.line = line.get();
-    d.table = table.get();
+    std::unique_ptr<LzwDecoder> decoder(new (std::nothrow) LzwDecoder());
+    if (!decoder) return kGifStringTableMemory;
+    Rows rows{line.get(), image.infoHeader.bitCount, static_cast<uint32_t>(image.infoHeader.height), 0, 0, 0,
+              interlaced};
 
-    int root = FileReadByte(InputFile);
-    if (root < 0) return kUnexpectedEof;
-    GifBlock.rootSize = static_cast<uint8_t>(root);
+    ReadValue root = ReadU8(InputFile, kUnexpectedEof);
+    if (root.code != kOk) return root.code;
+    GifBlock.rootSize = static_cast<uint8_t>(root.value);
     DebugReport(kGifLzwReport);
-    if (root < 2 || root > 8) return kGifBadCodeWidth;
 
-    for (uint16_t i = 0; i < (1u << root); ++i) {
-        table->prefix[i] = i;
-        table->suffix[i] = static_cast<uint8_t>(i);
-    }
-    return DecodeCodes();
+    decoder->source = LzwSource{NextDataBlock, nullptr};
+    decoder->sink = LzwLineSink{line.get(), width, StoreLine, ShowRows, &rows};
+    decoder->root = root.value;
+    return LzwDecode(*decoder);
 }

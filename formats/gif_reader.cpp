@@ -15,32 +15,22 @@ GifBlockRecord GifBlock;
 
 namespace {
 
-bool ReadExact(void* into, size_t count)
-{
-    return FileRead(InputFile, into, count) == count;
-}
-
-uint16_t Word(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
 size_t TableEntries(uint8_t packed)
 {
     return size_t{1} << ((packed & 7) + 1);
 }
 
 // The colour table that follows a descriptor, into the given palette slot.
-uint16_t ReadColourTable(uint8_t packed, PaletteSlot slot, uint16_t shortCode, uint8_t flags)
+uint16_t ReadColourTable(uint8_t packed, PaletteSlot slot, ErrorCode shortCode, uint8_t flags)
 {
     size_t count = TableEntries(packed);
     uint8_t rgb[3 * 256];
-    if (!ReadExact(rgb, 3 * count)) return shortCode;
+    if (ErrorCode code = ReadBytes(InputFile, rgb, 3 * count, shortCode)) return code;
     return BuildPalette(slot, rgb, count, flags);
 }
 
 // Comment and plain-text data: each sub-block is shown, then dropped.
-uint16_t ReadTextSubBlocks(uint16_t memoryCode, uint16_t shortCode, uint16_t report)
+uint16_t ReadTextSubBlocks(uint16_t memoryCode, ErrorCode shortCode, uint16_t report)
 {
     ImageRecord& image = CurrentImage;
     for (;;) {
@@ -53,7 +43,8 @@ uint16_t ReadTextSubBlocks(uint16_t memoryCode, uint16_t shortCode, uint16_t rep
             return memoryCode;
         }
         image.hasExtensionData = true;
-        if (!ReadExact(image.extensionData.data(), static_cast<size_t>(size))) return shortCode;
+        if (ErrorCode code = ReadBytes(InputFile, image.extensionData.data(), static_cast<size_t>(size), shortCode))
+            return code;
         DebugReport(report);
         image.hasExtensionData = false;
         image.extensionData.clear();
@@ -62,29 +53,29 @@ uint16_t ReadTextSubBlocks(uint16_t memoryCode, uint16_t shortCode, uint16_t rep
 
 uint16_t ReadExtension()
 {
-    int label = FileReadByte(InputFile);
-    if (label < 0) return kUnexpectedEof;
-    GifBlock.label = static_cast<uint8_t>(label);
+    ReadValue label = ReadU8(InputFile, kUnexpectedEof);
+    if (label.code != kOk) return label.code;
+    GifBlock.label = static_cast<uint8_t>(label.value);
     uint8_t raw[13];
-    switch (label) {
+    switch (GifBlock.label) {
     case 0x01: {
-        if (!ReadExact(raw, 13)) return kGifBadPlainText;
+        if (ErrorCode code = ReadBytes(InputFile, raw, 13, kGifBadPlainText)) return code;
         GifPlainText& p = GifBlock.plainText;
-        p = GifPlainText{raw[0], Word(raw + 1), Word(raw + 3), Word(raw + 5), Word(raw + 7),
+        p = GifPlainText{raw[0], Le16(raw + 1), Le16(raw + 3), Le16(raw + 5), Le16(raw + 7),
                          raw[9], raw[10], raw[11], raw[12]};
         DebugReport(kGifPlainTextReport);
         return ReadTextSubBlocks(kGifPlainTextMemory, kGifBadPlainText, kGifPlainTextDataReport);
     }
     case 0xF9: {
-        if (!ReadExact(raw, 6)) return kGifBadGraphicControl;
-        GifBlock.graphicControl = GifGraphicControl{raw[0], raw[1], Word(raw + 2), raw[4], raw[5]};
+        if (ErrorCode code = ReadBytes(InputFile, raw, 6, kGifBadGraphicControl)) return code;
+        GifBlock.graphicControl = GifGraphicControl{raw[0], raw[1], Le16(raw + 2), raw[4], raw[5]};
         DebugReport(kGifGraphicControlReport);
         return kOk;
     }
     case 0xFE:
         return ReadTextSubBlocks(kGifCommentMemory, kGifBadComment, kGifCommentDataReport);
     case 0xFF: {
-        if (!ReadExact(raw, 12)) return kGifBadApplication;
+        if (ErrorCode code = ReadBytes(InputFile, raw, 12, kGifBadApplication)) return code;
         GifApplication& a = GifBlock.application;
         a.blockSize = raw[0];
         std::memcpy(a.identifier, raw + 1, 8);
@@ -94,7 +85,8 @@ uint16_t ReadExtension()
             int size = FileReadByte(InputFile);
             if (size <= 0) return kOk;
             GifBlock.subBlockSize = static_cast<uint8_t>(size);
-            if (!ReadExact(SharedBuffer, static_cast<size_t>(size))) return kGifBadApplication;
+            if (ErrorCode code = ReadBytes(InputFile, SharedBuffer, static_cast<size_t>(size), kGifBadApplication))
+                return code;
             SharedBuffer[size] = 0;
             DebugReport(kGifApplicationDataReport);
         }
@@ -124,9 +116,9 @@ bool DataCanFill(uint64_t pixels)
 uint16_t ReadImage(bool hasGlobalTable)
 {
     uint8_t raw[9];
-    if (!ReadExact(raw, 9)) return kGifBadImageDescriptor;
+    if (ErrorCode code = ReadBytes(InputFile, raw, 9, kGifBadImageDescriptor)) return code;
     GifImageDescriptor& desc = GifBlock.image;
-    desc = GifImageDescriptor{Word(raw), Word(raw + 2), Word(raw + 4), Word(raw + 6), raw[8]};
+    desc = GifImageDescriptor{Le16(raw), Le16(raw + 2), Le16(raw + 4), Le16(raw + 6), raw[8]};
     bool hasLocalTable = desc.packed & 0x80;
     if (hasLocalTable) {
         if (uint16_t code = ReadColourTable(desc.packed, kLocalSlot, kGifBadLocalTable, kPcNoCollapse))
@@ -155,13 +147,13 @@ uint16_t ReadBlocks()
 {
     ImageRecord& image = CurrentImage;
     GifBlockRecord& gif = GifBlock;
-    if (!ReadExact(gif.header, 6) || std::memcmp(gif.header, "GIF", 3) != 0) return kBadImageHeader;
+    if (ReadBytes(InputFile, gif.header, 6, kBadImageHeader) != kOk || std::memcmp(gif.header, "GIF", 3) != 0) return kBadImageHeader;
     bool version89 = gif.header[3] == '8' && gif.header[4] == '9';
     DebugReport(kGifHeaderReport);
 
     uint8_t raw[7];
-    if (!ReadExact(raw, 7)) return kGifBadScreenDescriptor;
-    gif.screen = GifScreenDescriptor{Word(raw), Word(raw + 2), raw[4], raw[5], raw[6]};
+    if (ErrorCode code = ReadBytes(InputFile, raw, 7, kGifBadScreenDescriptor)) return code;
+    gif.screen = GifScreenDescriptor{Le16(raw), Le16(raw + 2), raw[4], raw[5], raw[6]};
     bool hasGlobalTable = gif.screen.packed & 0x80;
     if (!hasGlobalTable) gif.screen.backgroundIndex = 0;
     DebugReport(kGifScreenReport);
@@ -172,11 +164,11 @@ uint16_t ReadBlocks()
     }
 
     for (;;) {
-        int control = FileReadByte(InputFile);
-        if (control < 0) return kUnexpectedEof;
-        gif.control = static_cast<uint8_t>(control);
+        ReadValue control = ReadU8(InputFile, kUnexpectedEof);
+        if (control.code != kOk) return control.code;
+        gif.control = static_cast<uint8_t>(control.value);
         uint16_t code = kOk;
-        switch (control) {
+        switch (gif.control) {
         case 0x00:
             continue;
         case 0x21:

@@ -16,12 +16,6 @@ constexpr char kApplicationData[] = "This block is reserved for future usage.";
 
 File output;
 
-void PutWord(uint8_t* p, uint32_t value)
-{
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-}
-
 // A colour table holds a power of two of entries, 2 to 256: the colours used,
 // rounded up.
 uint32_t TableEntries(uint32_t colorsUsed)
@@ -83,7 +77,7 @@ uint16_t WriteApplication()
 uint16_t WriteImageData(uint8_t rootSize, uint8_t pixelMask)
 {
     uint16_t savedCursor = BeginBusyCursor();
-    RefreshStatusField(0, 3);
+    RefreshStatusField(0, kStatusProgress);
     uint16_t code = EncodeGifImage(output, rootSize, pixelMask);
     EndBusyCursor(savedCursor);
     return code;
@@ -105,8 +99,8 @@ uint16_t WriteBlocks()
     // The descriptors hold 16-bit sizes; a cut-down size would garble the picture.
     if (width > 0xFFFF || height > 0xFFFF) return kGifSaveScreenDescriptor;
     uint8_t screen[7] = {};
-    PutWord(screen, width);
-    PutWord(screen + 2, height);
+    PutLe16(screen, width);
+    PutLe16(screen + 2, height);
     screen[4] = static_cast<uint8_t>(((image.infoHeader.bitCount - 1) & 7) << 4);
     if (global.exists) screen[4] = static_cast<uint8_t>(screen[4] | 0x80 | tableBits);
     screen[5] = image.backgroundIndex;
@@ -119,8 +113,8 @@ uint16_t WriteBlocks()
     }
 
     uint8_t descriptor[10] = {0x2C};
-    PutWord(descriptor + 5, width);
-    PutWord(descriptor + 7, height);
+    PutLe16(descriptor + 5, width);
+    PutLe16(descriptor + 7, height);
     if (local.exists) descriptor[9] = static_cast<uint8_t>(0x80 | tableBits);
     if (!WriteGifBlock(output, descriptor, sizeof descriptor)) return kGifSaveImageDescriptor;
     if (local.exists && !WriteColourTable(local, entries)) return kGifSaveLocalTable;
@@ -137,7 +131,7 @@ uint16_t WriteBlocks()
 
 bool WriteGifBlock(File& out, const void* data, size_t size)
 {
-    return FileWrite(out, data, size) && FileSeek(out, FileTell(out));
+    return FileWrite(out, data, size) && FileFlush(out);
 }
 
 uint16_t WriteGif()

@@ -64,19 +64,15 @@ constexpr uint16_t MarkerWord(uint8_t code)
     return static_cast<uint16_t>(kMarkerPrefix | code << 8);
 }
 
-uint16_t Word(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-
 bool IsMarker(const uint8_t* p, uint8_t code)
 {
     return p[0] == kMarkerPrefix && p[1] == code;
 }
 
-bool Fetch(uint16_t count)
+// The next count bytes of the file, into SharedBuffer.
+ErrorCode Fetch(uint16_t count, ErrorCode onShort)
 {
-    return FileRead(InputFile, SharedBuffer, count) == count;
+    return ReadBytes(InputFile, SharedBuffer, count, onShort);
 }
 
 // The next count bytes of the segment, into SharedBuffer. A length that
@@ -85,7 +81,7 @@ bool Fetch(uint16_t count)
 uint16_t Take(uint16_t count)
 {
     if (count > remaining) return segmentCode;
-    if (!Fetch(count)) return kUnexpectedEof;
+    if (ErrorCode code = Fetch(count, kUnexpectedEof)) return code;
     remaining = static_cast<uint16_t>(remaining - count);
     return kOk;
 }
@@ -108,10 +104,10 @@ void SkipRest()
 void StoreJfifFields(const uint8_t* p)
 {
     JpegMarkerRecord& jpeg = JpegMarker;
-    jpeg.version = Word(p);
+    jpeg.version = Be16(p);
     jpeg.units = p[2];
-    jpeg.xDensity = Word(p + 3);
-    jpeg.yDensity = Word(p + 5);
+    jpeg.xDensity = Be16(p + 3);
+    jpeg.yDensity = Be16(p + 5);
     jpeg.xThumbnail = p[7];
     jpeg.yThumbnail = p[8];
 }
@@ -119,12 +115,12 @@ void StoreJfifFields(const uint8_t* p)
 uint16_t ReadSignature()
 {
     JpegMarkerRecord& jpeg = JpegMarker;
-    if (!Fetch(4) || !IsMarker(SharedBuffer, kStartOfImage) || !IsMarker(SharedBuffer + 2, kApplication0))
+    if (Fetch(4, kBadImageHeader) != kOk || !IsMarker(SharedBuffer, kStartOfImage) || !IsMarker(SharedBuffer + 2, kApplication0))
         return kBadImageHeader;
     jpeg.marker = MarkerWord(kApplication0);
-    if (!Fetch(kLengthBytes)) return kBadImageHeader;
-    jpeg.length = Word(SharedBuffer);
-    if (!Fetch(sizeof kJfifIdentifier)) return kBadImageHeader;
+    if (ErrorCode code = Fetch(kLengthBytes, kBadImageHeader)) return code;
+    jpeg.length = Be16(SharedBuffer);
+    if (ErrorCode code = Fetch(sizeof kJfifIdentifier, kBadImageHeader)) return code;
     std::memcpy(jpeg.identifier, SharedBuffer, sizeof kJfifIdentifier);
     if (std::memcmp(jpeg.identifier, kJfifIdentifier, sizeof kJfifIdentifier) != 0) return kBadImageHeader;
     return OpenSegment(kJfifHeaderBytes, kJpegBadApp0);
@@ -143,7 +139,7 @@ uint16_t ReadJfifFields()
 
 uint16_t ReadMarker()
 {
-    if (!Fetch(2)) return kUnexpectedEof;
+    if (ErrorCode code = Fetch(2, kUnexpectedEof)) return code;
     JpegMarker.marker = static_cast<uint16_t>(SharedBuffer[0] | SharedBuffer[1] << 8);
     if (SharedBuffer[0] != kMarkerPrefix) return kOk;
     uint8_t code = SharedBuffer[1];
@@ -157,8 +153,8 @@ uint16_t ReadMarker()
 
 uint16_t ReadLength()
 {
-    if (!Fetch(kLengthBytes)) return kUnexpectedEof;
-    JpegMarker.length = Word(SharedBuffer);
+    if (ErrorCode code = Fetch(kLengthBytes, kUnexpectedEof)) return code;
+    JpegMarker.length = Be16(SharedBuffer);
     return kOk;
 }
 
@@ -167,8 +163,8 @@ uint16_t ReadBaselineFrame()
     JpegMarkerRecord& jpeg = JpegMarker;
     if (uint16_t code = Take(6)) return code;
     jpeg.samplePrecision = SharedBuffer[0];
-    jpeg.height = Word(SharedBuffer + 1);
-    jpeg.width = Word(SharedBuffer + 3);
+    jpeg.height = Be16(SharedBuffer + 1);
+    jpeg.width = Be16(SharedBuffer + 3);
     jpeg.componentCount = SharedBuffer[5];
     if (uint16_t code = CheckJpegSegment(0)) return code;
     for (unsigned i = 0; i < jpeg.componentCount; ++i) {
@@ -253,7 +249,7 @@ uint16_t ReadQuantizationTable()
     if (uint16_t code = CheckJpegSegment(0)) return code;
     bool wide = jpeg.quantPrecision == 1;
     if (uint16_t code = Take(wide ? 128 : 64)) return code;
-    for (size_t i = 0; i < 64; ++i) jpeg.quantValues[i] = wide ? Word(SharedBuffer + 2 * i) : SharedBuffer[i];
+    for (size_t i = 0; i < 64; ++i) jpeg.quantValues[i] = wide ? Be16(SharedBuffer + 2 * i) : SharedBuffer[i];
     DebugReport(kJpegQuantizationReport);
     return kOk;
 }
@@ -261,7 +257,7 @@ uint16_t ReadQuantizationTable()
 uint16_t ReadLineCount()
 {
     if (uint16_t code = Take(2)) return code;
-    JpegMarker.lineCount = Word(SharedBuffer);
+    JpegMarker.lineCount = Be16(SharedBuffer);
     DebugReport(kJpegLineCountReport);
     return kOk;
 }
@@ -269,7 +265,7 @@ uint16_t ReadLineCount()
 uint16_t ReadRestartInterval()
 {
     if (uint16_t code = Take(2)) return code;
-    JpegMarker.restartInterval = Word(SharedBuffer);
+    JpegMarker.restartInterval = Be16(SharedBuffer);
     if (uint16_t code = CheckJpegSegment(0)) return code;
     DebugReport(kJpegRestartIntervalReport);
     return kOk;

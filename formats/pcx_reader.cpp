@@ -24,11 +24,6 @@ struct InputBlock {
     uint16_t index;     // the next one
 };
 
-uint16_t Word(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
 void ParseHeader(const uint8_t* raw)
 {
     PcxHeaderRecord& h = PcxHeader;
@@ -36,17 +31,17 @@ void ParseHeader(const uint8_t* raw)
     h.version = raw[1];
     h.encoding = raw[2];
     h.bitsPerPixel = raw[3];
-    h.xMin = Word(raw + 4);
-    h.yMin = Word(raw + 6);
-    h.xMax = Word(raw + 8);
-    h.yMax = Word(raw + 10);
-    h.hResolution = Word(raw + 12);
-    h.vResolution = Word(raw + 14);
+    h.xMin = Le16(raw + 4);
+    h.yMin = Le16(raw + 6);
+    h.xMax = Le16(raw + 8);
+    h.yMax = Le16(raw + 10);
+    h.hResolution = Le16(raw + 12);
+    h.vResolution = Le16(raw + 14);
     std::memcpy(h.palette, raw + 16, sizeof h.palette);
     h.reserved = raw[64];
     h.planes = raw[65];
-    h.bytesPerLine = Word(raw + 66);
-    h.paletteType = Word(raw + 68);
+    h.bytesPerLine = Le16(raw + 66);
+    h.paletteType = Le16(raw + 68);
 }
 
 // The extent from min to max, counted as the file's own 16-bit numbers.
@@ -181,7 +176,7 @@ uint16_t ReadTailPalette(uint8_t* tail)
 {
     uint64_t length = FileLength(InputFile);
     if (length < kPcxTailPaletteSize || !FileSeek(InputFile, length - kPcxTailPaletteSize) ||
-        FileRead(InputFile, tail, kPcxTailPaletteSize) != kPcxTailPaletteSize || tail[0] != kPcxPaletteMarker)
+        ReadBytes(InputFile, tail, kPcxTailPaletteSize, kBadPaletteData) != kOk || tail[0] != kPcxPaletteMarker)
         return kBadPaletteData;
     // A seek that fails here fails the first read of the pixels.
     FileSeek(InputFile, kPcxHeaderSize);
@@ -209,7 +204,7 @@ uint16_t ReadHeaderAndPixels()
     ImageRecord& image = CurrentImage;
     const PcxHeaderRecord& h = PcxHeader;
     uint8_t raw[kPcxHeaderSize];
-    if (FileRead(InputFile, raw, sizeof raw) != sizeof raw) return kBadImageHeader;
+    if (ErrorCode code = ReadBytes(InputFile, raw, sizeof raw, kBadImageHeader)) return code;
     ParseHeader(raw);
     bool knownVersion = h.version == 0 || h.version == 2 || h.version == 3 || h.version == 5;
     if (h.manufacturer != kPcxManufacturer || !knownVersion || h.encoding != 1) return kBadImageHeader;

@@ -42,12 +42,6 @@ void CopyColours(uint8_t* rgb, size_t count)
     }
 }
 
-void PutWord(uint8_t* p, uint32_t value)
-{
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-}
-
 void FillHeader(uint8_t* header, const PcxLayout& layout)
 {
     const ImageRecord& image = CurrentImage;
@@ -59,14 +53,14 @@ void FillHeader(uint8_t* header, const PcxLayout& layout)
     header[1] = image.subFormat == kSubPcx30 || layout.bitsPerPixel == 8 ? 5 : 2;
     header[2] = 1;
     header[3] = layout.bitsPerPixel;
-    PutWord(header + 8, width - 1);
-    PutWord(header + 10, height - 1);
-    PutWord(header + 12, 300);
-    PutWord(header + 14, 300);
+    PutLe16(header + 8, width - 1);
+    PutLe16(header + 10, height - 1);
+    PutLe16(header + 12, 300);
+    PutLe16(header + 14, 300);
     if (layout.bitsPerPixel == 1) CopyColours(header + 16, std::min<uint32_t>(image.infoHeader.clrUsed, 16));
     header[65] = layout.planes;
-    PutWord(header + 66, layout.bytesPerLine);
-    PutWord(header + 68, 1);
+    PutLe16(header + 66, layout.bytesPerLine);
+    PutLe16(header + 68, 1);
 }
 
 // Readers take the extents as signed 16-bit numbers: a picture they cannot
@@ -75,13 +69,6 @@ bool FitsHeader(const ImageRecord& image)
 {
     return image.infoHeader.width >= 1 && image.infoHeader.width <= 0x7FFF &&
            image.infoHeader.height >= 1 && image.infoHeader.height <= 0x7FFF;
-}
-
-// Pushes what is written so far to the disk, so that a full disk is blamed on
-// the part of the file that met it.
-bool Flush(File& out)
-{
-    return FileSeek(out, FileTell(out));
 }
 
 // For one byte of two 4-bit pixels: bit k of the high pixel at bit 1 and of
@@ -155,7 +142,7 @@ uint16_t EncodeLines(File& out, const PcxLayout& layout)
     uint32_t height = static_cast<uint32_t>(image.infoHeader.height);
     size_t stride = size_t{image.rowBytes} + image.rowPad;
     for (uint32_t r = 0; r < height; ++r) {
-        if (r != 0) RefreshStatusField(r, 3);
+        if (r != 0) RefreshStatusField(r, kStatusProgress);
         const uint8_t* data = image.bits.data() + (height - 1 - r) * stride;
         if (planes) {
             SplitPlanes(data, width, layout.lineData, planes.get());
@@ -164,17 +151,17 @@ uint16_t EncodeLines(File& out, const PcxLayout& layout)
         for (uint32_t k = 0; k < layout.planes; ++k) {
             size_t size = EncodePlaneLine(data + k * layout.lineData, layout.lineData, layout.bytesPerLine,
                                           encoded.get());
-            if (!FileWrite(out, encoded.get(), size)) return kWriteBitmapData;
+            if (ErrorCode code = WriteBytes(out, encoded.get(), size, kWriteBitmapData)) return code;
         }
     }
-    return Flush(out) ? kOk : kWriteBitmapData;
+    return FileFlush(out) ? kOk : kWriteBitmapData;
 }
 
 uint16_t WriteTailPalette(File& out)
 {
     uint8_t tail[kPcxTailPaletteSize] = {kPcxPaletteMarker};
     CopyColours(tail + 1, std::min<uint32_t>(CurrentImage.infoHeader.clrUsed, 256));
-    return FileWrite(out, tail, sizeof tail) && Flush(out) ? kOk : kWritePaletteData;
+    return FileWrite(out, tail, sizeof tail) && FileFlush(out) ? kOk : kWritePaletteData;
 }
 
 uint16_t WriteWholeFile(File& out)
@@ -182,10 +169,10 @@ uint16_t WriteWholeFile(File& out)
     PcxLayout layout = LayoutOf(CurrentImage);
     uint8_t header[kPcxHeaderSize] = {};
     FillHeader(header, layout);
-    if (!FileWrite(out, header, sizeof header) || !Flush(out)) return kWriteFileHeader;
+    if (!FileWrite(out, header, sizeof header) || !FileFlush(out)) return kWriteFileHeader;
 
     uint16_t savedCursor = BeginBusyCursor();
-    RefreshStatusField(0, 3);
+    RefreshStatusField(0, kStatusProgress);
     uint16_t code = EncodeLines(out, layout);
     EndBusyCursor(savedCursor);
     if (code != kOk) return code;

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/drivers.h"
 #include "core/image.h"
 #include "core/state.h"
 #include "fuzz/fuzz_support.h"
@@ -23,6 +22,7 @@ constexpr int kMostSteps = 64;
 
 bool PlaceWorld()
 {
+    RegisterGroupFormats();
     const std::string& dir = FuzzDirectory();
     return setenv("PATH", dir.c_str(), 1) == 0 && setenv("PULSE_SERVER", "unix:/nonexistent", 1) == 0 &&
            WriteBytes(dir + "/a.gif", kPicture, sizeof kPicture);

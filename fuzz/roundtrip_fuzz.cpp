@@ -39,6 +39,11 @@ Picture Current()
     return p;
 }
 
+bool SameColour(const Rgb& a, const Rgb& b)
+{
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
 uint16_t LoadAny(const std::string& path)
 {
     for (uint16_t (*reader)() : {ReadBmp, ReadGif, ReadPcx}) {
@@ -99,10 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (target.format == kFormatGif)
             for (uint8_t& index : before.indices) index &= GifMask(before.colourCount);
         if (after.indices != before.indices) std::abort();
+        // A two-colour PCX whose colours are equal reads as black and white:
+        // such a file can never mean one colour twice.
+        if (target.format == kFormatPcx && before.bitCount == 1 && SameColour(before.shown[0], before.shown[1]))
+            continue;
         for (uint8_t index : after.indices) {
-            const Rgb& a = after.shown[index];
-            const Rgb& b = before.shown[index];
-            if (a.red != b.red || a.green != b.green || a.blue != b.blue) std::abort();
+            if (!SameColour(after.shown[index], before.shown[index])) std::abort();
         }
     }
     return 0;

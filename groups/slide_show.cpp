@@ -27,7 +27,7 @@ constexpr uint32_t kLongestDelay = 99;
 void EndShowOnly()
 {
     SlideShow.listTitle.clear();
-    InvalidateStatusField(2);
+    InvalidateStatusField(kStatusFileName);
     EndSlideShow();
 }
 
@@ -201,7 +201,7 @@ uint16_t StartShow()
     SlideShow.anyShown = 0;
     SlideShow.badEntries = 0;
     SlideShow.active = 1;
-    InvalidateStatusField(4);
+    InvalidateStatusField(kStatusMode);
     SetLoopingItem(true);
     SlideShow.entryDir.clear();
     SlideShow.entryDirSet = 0;
@@ -220,8 +220,8 @@ Shown ShowEntry(const std::string& path, uint32_t delay, uint16_t& code)
     CurrentImage.path = path;
     EntryParts parts = SplitEntry(path);
     CurrentImage.fileTitle = parts.name + parts.extension;
-    RefreshStatusField(0, 2);
-    if (SlideShow.timerId != 0) KillWindowTimer(ShowWindow.window, SLIDE_TIMER_ID);
+    RefreshStatusField(0, kStatusFileName);
+    if (SlideShow.timerId != 0) KillWindowTimer(ShowWindow.window, kSlideTimerId);
     SlideShow.timerId = 0;
     uint16_t loaded = LoadQuietly();
     // Stopped while the load yielded (Looping, Escape, ...): end quietly.
@@ -233,13 +233,13 @@ Shown ShowEntry(const std::string& path, uint32_t delay, uint16_t& code)
     }
     if (loaded != kOk) {
         CurrentImage.fileTitle.clear();
-        InvalidateStatusField(2);
+        InvalidateStatusField(kStatusFileName);
         return Shown::kSkipped;
     }
     SlideShow.anyShown = 1;
     SlideShow.badEntries = 0;
     ShowArrow();
-    SlideShow.timerId = SetWindowTimer(ShowWindow.window, SLIDE_TIMER_ID, delay * 1000 + 5);
+    SlideShow.timerId = SetWindowTimer(ShowWindow.window, kSlideTimerId, delay * 1000 + 5);
     if (SlideShow.timerId == 0) PostStep();
     if (SlideShow.timerId == 0 && KeyIsDown(VK_ESCAPE)) {
         ShowWindow.clearView();
@@ -255,7 +255,7 @@ void ShowBadCount()
     char count[16];
     std::snprintf(count, sizeof count, "(%u)", SlideShow.badEntries);
     CurrentImage.fileTitle = count;
-    RefreshStatusField(0, 2);
+    RefreshStatusField(0, kStatusFileName);
 }
 
 uint16_t RunStep()
@@ -318,11 +318,11 @@ void EndSlideShow()
 {
     SlideShow.active = 0;
     SetLoopingItem(false);
-    InvalidateStatusField(4);
+    InvalidateStatusField(kStatusMode);
     SlideShow.paused = 0;
-    if (SlideShow.timerId != 0) KillWindowTimer(ShowWindow.window, SLIDE_TIMER_ID);
+    if (SlideShow.timerId != 0) KillWindowTimer(ShowWindow.window, kSlideTimerId);
     SlideShow.timerId = 0;
     FileClose(SlideShow.listFile);
-    InvalidateStatusField(3);
+    InvalidateStatusField(kStatusProgress);
     FinishLoad(0);
 }

@@ -1,6 +1,5 @@
-// Group lists played as a slide show, on the main window's timer.
-// StepSlideShow, SaveDropList and the wave player are declared with the other
-// readers and writers in core/drivers.h.
+// Group lists played as a slide show, on the main window's timer, and the
+// wave player.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -9,8 +8,7 @@
 #include "platform/window.h"
 
 constexpr uint16_t WM_SLIDESTEP = WM_USER + 1;     // 1025
-constexpr uint16_t SLIDE_TIMER_ID = 1234;
-constexpr uint16_t kCmdLooping = 107;
+constexpr uint16_t kSlideTimerId = 1234;
 
 // The main window's part in a show: the window that gets the timer and the
 // step messages, and its commands that stop the show (leaving full screen
@@ -24,6 +22,19 @@ struct ShowWindowRecord {
     void (*escapeAll)();
 };
 extern ShowWindowRecord ShowWindow;
+
+// Fills the group list's and the wave's rows of the format table; the
+// viewer does it at start-up.
+void RegisterGroupFormats();
+
+// The group list's reader (the next step of the show) and writer (the
+// temporary list of a drop), and the wave's player.
+uint16_t StepSlideShow();
+uint16_t SaveDropList();
+uint16_t PlayWaveFile();
+// The sound service's code of the last wave that failed, and its message.
+extern uint32_t lastSoundError;
+void ReportSoundError(uint32_t soundError);
 
 // The main window's timer tick and WM_SLIDESTEP: one step, unless the show
 // is paused or over. A step asked for while one runs follows it.

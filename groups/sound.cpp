@@ -6,6 +6,7 @@
 #include "core/drivers.h"
 #include "core/image.h"
 #include "core/state.h"
+#include "groups/slide_show.h"
 #include "platform/sound.h"
 #include "resources/strings.h"
 
@@ -13,7 +14,7 @@ uint32_t lastSoundError = 0;
 
 uint16_t PlayWaveFile()
 {
-    InvalidateStatusField(2);
+    InvalidateStatusField(kStatusFileName);
     SoundDevice device;
     uint32_t error = OpenSound(device, CurrentImage.path);
     if (error == 0) {
@@ -37,5 +38,5 @@ void ReportSoundError(uint32_t soundError)
     Display.messageBox(messageText, TitleText, kIconExclamation);
     CurrentImage.fileTitle.clear();
     SlideShow.listTitle.clear();
-    InvalidateStatusField(2);
+    InvalidateStatusField(kStatusFileName);
 }

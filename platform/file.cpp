@@ -166,6 +166,11 @@ bool FileSeek(File& file, uint64_t position)
     return true;
 }
 
+bool FileFlush(File& file)
+{
+    return file.fd >= 0 && !file.failed && FlushWrites(file);
+}
+
 uint64_t FileLength(File& file)
 {
     if (file.fd < 0) return 0;

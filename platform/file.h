@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "resources/strings.h"
+
 constexpr size_t kFileBufferSize = 16384;
 
 struct File {
@@ -51,6 +53,46 @@ inline int FileReadByte(File& file)
     return FileReadSlow(file, &byte, 1) == 1 ? byte : -1;
 }
 
+// Checked reads: count bytes or a value, else the caller's code for a file
+// that ends (or fails) first.
+struct [[nodiscard]] ReadValue {
+    uint32_t value;
+    ErrorCode code;
+};
+[[nodiscard]] inline ErrorCode ReadBytes(File& file, void* into, size_t count, ErrorCode onShort)
+{
+    return count == 0 || FileRead(file, into, count) == count ? kOk : onShort;
+}
+[[nodiscard]] inline ReadValue ReadU8(File& file, ErrorCode onShort)
+{
+    int byte = FileReadByte(file);
+    return byte < 0 ? ReadValue{0, onShort} : ReadValue{static_cast<uint32_t>(byte), kOk};
+}
+
+// Little-endian (and, for JPEG, big-endian) fields of bytes already read.
+inline uint16_t Le16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+inline uint32_t Le32(const uint8_t* p)
+{
+    return uint32_t{Le16(p)} | uint32_t{Le16(p + 2)} << 16;
+}
+inline uint16_t Be16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+inline void PutLe16(uint8_t* p, uint32_t value)
+{
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+}
+inline void PutLe32(uint8_t* p, uint32_t value)
+{
+    PutLe16(p, value & 0xFFFF);
+    PutLe16(p + 2, value >> 16);
+}
+
 uint64_t FileTell(const File& file);
 bool FileSeek(File& file, uint64_t position);
 // Length of the file in bytes; the position is kept. 0 when it cannot be had.
@@ -61,6 +103,14 @@ uint64_t FileLength(File& file);
 // save therefore never destroys the file it would have replaced.
 bool FileCreate(File& file, const std::string& path);
 bool FileWrite(File& file, const void* from, size_t count);
+// Checked write: kOk, or the caller's code when the bytes could not be written.
+[[nodiscard]] inline ErrorCode WriteBytes(File& file, const void* from, size_t count, ErrorCode onFail)
+{
+    return FileWrite(file, from, count) ? kOk : onFail;
+}
+// Hands what is buffered to the system, so that a full disk is met by the
+// part of the file that filled it.
+[[nodiscard]] bool FileFlush(File& file);
 bool FileCommit(File& file);
 void FileDiscard(File& file);
 

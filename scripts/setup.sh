@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
-  libgif-dev giflib-tools imagemagick netpbm ghostscript python3 python3-pil
+  libgif-dev giflib-tools valgrind imagemagick netpbm ghostscript python3 python3-pil
   xvfb xauth x11-apps xdotool fonts-dejavu-core
   desktop-file-utils xdg-utils libfile-mimeinfo-perl shared-mime-info groff
   librsvg2-bin dpkg-dev file x11-utils

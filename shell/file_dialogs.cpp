@@ -10,6 +10,7 @@
 #include "core/image.h"
 #include "core/path_parts.h"
 #include "core/state.h"
+#include "formats/format_table.h"
 #include "platform/message_box.h"
 #include "resources/strings.h"
 #include "shell/shell.h"
@@ -21,9 +22,6 @@ constexpr uint32_t kSaveFlags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_SHO
                                 OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
 constexpr size_t kMaxTypedName = 259;
 
-constexpr uint16_t kExtensionEntries[] = {kStrExtGif, kStrExtBmp, kStrExtPcx, kStrExtJpg, kStrExtVls, kStrExtWav};
-constexpr uint16_t kSubFormatEntries[] = {kStrSubGif87a, kStrSubGif89a, kStrSubBitmap, kStrSubBitmapRle, kStrSubGroup,
-                                          kStrSubPcx28, kStrSubPcx30, kStrSubJpeg, kStrSubWav};
 
 struct DialogErrorText {
     uint32_t code;
@@ -100,7 +98,7 @@ void AddSubFormatList(DialogId dialog)
     AddDialogList(dialog, kSubFormatList, {help.left, types.top, help.left + width, types.bottom},
                   ItemHeight(dialog, kDirectoryList));
     SetDialogItemFont(dialog, kSubFormatList, DialogItemFont(dialog, kFileTypeList));
-    for (uint16_t s = 1; s <= 9; ++s) {
+    for (uint16_t s = kSubGif87a; s <= kSubWave; ++s) {
         if (LoadSubFormatName(s)) AddListItem(dialog, kSubFormatList, messageText);
     }
     if (saveChoice != nullptr && LoadSubFormatName(saveChoice->subFormat)) {
@@ -110,14 +108,8 @@ void AddSubFormatList(DialogId dialog)
 
 uint16_t TypeForSubFormat(uint16_t subFormat)
 {
-    switch (subFormat) {
-    case kSubGif87a: case kSubGif89a: return kFormatGif;
-    case kSubGroup: return kFormatGroup;
-    case kSubPcx28: case kSubPcx30: return kFormatPcx;
-    case kSubJpeg: return kFormatJpeg;
-    case kSubWave: return kFormatWave;
-    default: return kFormatBmp;
-    }
+    const FormatRow* row = FormatOfSubFormat(subFormat);
+    return row != nullptr ? row->id : kFormatBmp;
 }
 
 // The typed name gets the extension of the type, in the file manager's case.
@@ -274,20 +266,22 @@ void ReportDialogError(uint32_t code)
 
 uint16_t LoadFormatExtension(uint16_t type)
 {
-    if (type < 1 || type > 6) {
+    const FormatRow* row = FormatById(type);
+    if (row == nullptr) {
         ShowFixedMessage(3);
         return 0;
     }
-    return LoadEntry(kExtensionEntries[type - 1]);
+    return LoadEntry(row->extensionEntry);
 }
 
 uint16_t LoadSubFormatName(uint16_t subFormat)
 {
-    if (subFormat < 1 || subFormat > 9) {
+    uint16_t entry = SubFormatNameEntry(subFormat);
+    if (entry == 0) {
         ShowFixedMessage(3);
         return 0;
     }
-    return LoadEntry(kSubFormatEntries[subFormat - 1]);
+    return LoadEntry(entry);
 }
 
 uint16_t OpenCommand()

@@ -130,8 +130,8 @@ std::string SettingsSectionName()
     return SplitPath(ExecutablePath()).name;
 }
 
-void ProfileSettings(uint16_t mode)
+void ProfileSettings(ProfileMode mode)
 {
-    if (mode == 1) ReadSettings();
-    else if (mode == 0) WriteSettings();
+    if (mode == kProfileRead) ReadSettings();
+    else if (mode == kProfileWrite) WriteSettings();
 }

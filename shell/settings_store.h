@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <string>
 
-// 1: read the profile into Settings and SavedSettings and place the main
-// window; 0: write what changed since (first copy of the program only).
-void ProfileSettings(uint16_t mode);
+enum ProfileMode : uint16_t {
+    kProfileWrite = 0,  // write what changed since the read (first copy of the program only)
+    kProfileRead = 1,   // read the profile into Settings and SavedSettings and place the main window
+};
+void ProfileSettings(ProfileMode mode);
 
 // The executable's name with the extension ".ini", and its name alone as the section.
 std::string SettingsFileName();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/display.h"
 #include "groups/slide_show.h"
 #include "platform/file_dialog.h"
 #include "platform/help.h"
@@ -40,11 +41,6 @@ extern CropSelectionRecord CropSelection;
 constexpr uint16_t kVScrollBarId = 500;
 constexpr uint16_t kHScrollBarId = 501;
 constexpr uint16_t kStatusBarId = 502;
-
-// Menu commands beside those of core/display.h.
-constexpr uint16_t kCmdClear = 101;
-constexpr uint16_t kCmdFullScreen = 106;
-constexpr uint16_t kCmdSaveSettings = 110;
 
 // Start-up and shutdown.
 // Runs the start-up up to the shown main window; false when this copy ends

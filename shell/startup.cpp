@@ -96,6 +96,7 @@ bool StartViewer(const std::vector<std::string>& files)
     }
     if (Shell.firstInstance == 0) TitleText[9] = static_cast<char>('0' + copies);
 
+    RegisterGroupFormats();
     InstallShellDisplay();
     WindowId window = CreateWindowOf("Velmorin", TitleText, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, kNoWindow, 0);
@@ -162,7 +163,7 @@ bool OnCreate(WindowId window)
     yieldBusy = 0;
 
     Shell.lowerCaseNames = ReadProfileInt("WINFILE.INI", "Settings", "LowerCase", 1) == 1 ? 1 : 0;
-    ProfileSettings(1);
+    ProfileSettings(kProfileRead);
     if (Settings.saveSettings && Shell.firstInstance == 1) CheckMenuCommand(Shell.menu, kCmdSaveSettings, true);
     if (Shell.firstInstance == 0) EnableMenuCommand(Shell.menu, kCmdSaveSettings, false);
     ClearImage();
@@ -182,7 +183,7 @@ void OnDestroy()
     ShowHelp(0);
     ShowPlatformHelp(HELP_QUIT);
     if (View.fullScreen) SetStaticColourUse(SYSPAL_STATIC);
-    if (SlideShow.timerId != 0) KillWindowTimer(Shell.mainWindow, SLIDE_TIMER_ID);
+    if (SlideShow.timerId != 0) KillWindowTimer(Shell.mainWindow, kSlideTimerId);
     FileClose(InputFile);
     FileClose(SlideShow.listFile);
     if (!SlideShow.dropListPath.empty()) std::remove(SlideShow.dropListPath.c_str());
@@ -193,6 +194,6 @@ void OnDestroy()
 
 void OnEndSession()
 {
-    ProfileSettings(0);
+    ProfileSettings(kProfileWrite);
     OnDestroy();
 }

@@ -179,7 +179,7 @@ int32_t APPWINDOWPROCESS(WindowId window, uint16_t message, uint16_t wParam, int
         PaintMainWindow();
         return 0;
     case WM_CLOSE:
-        ProfileSettings(0);
+        ProfileSettings(kProfileWrite);
         DestroyWindowOf(window);
         return 1;
     case WM_QUERYENDSESSION:
@@ -281,7 +281,7 @@ void AdvanceShow()
     if (CropSelection.cropMode) ToggleCropMode();
     ClearView();
     if (!SlideShow.active) return;
-    if (SlideShow.timerId != 0) KillWindowTimer(Shell.mainWindow, SLIDE_TIMER_ID);
+    if (SlideShow.timerId != 0) KillWindowTimer(Shell.mainWindow, kSlideTimerId);
     SlideShow.timerId = 0;
     SlideShow.paused = 0;
     InvalidateStatusField(4);

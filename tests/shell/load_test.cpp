@@ -211,7 +211,7 @@ TEST_F(LoadTest, AnythingTheUserDoesDuringALoadLeavesTheProgramSound)
         }
         PostMessageTo(Shell.mainWindow, WM_COMMAND, commands[n % std::size(commands)], 0);
         PostMessageTo(Shell.mainWindow, WM_VSCROLL, SB_THUMBPOSITION, static_cast<int32_t>(n * 7));
-        PostMessageTo(Shell.mainWindow, WM_TIMER, SLIDE_TIMER_ID, 0);
+        PostMessageTo(Shell.mainWindow, WM_TIMER, kSlideTimerId, 0);
         PostMessageTo(Shell.mainWindow, WM_SIZE, SIZE_RESTORED, PackPoint(300 + n, 200 + n));
         DropFiles(Shell.mainWindow, {dropped});
     }

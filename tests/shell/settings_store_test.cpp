@@ -71,7 +71,7 @@ TEST_F(SettingsStoreTest, TheFileIsNamedAfterTheExecutable)
 
 TEST_F(SettingsStoreTest, WithoutAFileEverySettingHasItsDefault)
 {
-    ProfileSettings(1);
+    ProfileSettings(kProfileRead);
     EXPECT_EQ(Settings.saveSettings, 0);
     EXPECT_EQ(Settings.sizeAndLocation, 1);
     ExpectRect(Settings.windowRect, kDefaultPlace);
@@ -87,10 +87,10 @@ TEST_F(SettingsStoreTest, WithoutAFileEverySettingHasItsDefault)
     EXPECT_EQ(Settings.delayTime, 10);
     EXPECT_EQ(std::memcmp(&Settings, &SavedSettings, sizeof Settings), 0);
 
-    ProfileSettings(0);
+    ProfileSettings(kProfileWrite);
     EXPECT_EQ(ReadProfile(), "(none)") << "nothing changed, nothing written";
     Settings.windowRect[0] = 120;   // the user moved the window
-    ProfileSettings(0);
+    ProfileSettings(kProfileWrite);
     EXPECT_EQ(ReadProfile(), "[shell_tests]\nSave Settings=NO\n");
 }
 
@@ -98,7 +98,7 @@ TEST_F(SettingsStoreTest, AFlagLeavesItsDefaultOnlyForAPlainYesOrNo)
 {
     WriteProfile("Debug Enabled=yEs\nInvert Cropped Area=maybe\nBackground Cropped Area=maybe\n"
                  "Frame Image=no\nStatus Bar Visible=NO\nSave Settings=\ngarbage\n\x01\xff\n");
-    ProfileSettings(1);
+    ProfileSettings(kProfileRead);
     EXPECT_EQ(Settings.debugEnabled, 1);
     EXPECT_EQ(Settings.invertCroppedArea, 1);
     EXPECT_EQ(Settings.backgroundCroppedArea, 0);
@@ -136,7 +136,7 @@ TEST_F(SettingsStoreTest, TheSavedPlaceIsKeptOnlyWhereItFitsTheScreen)
         SCOPED_TRACE(c.keys);
         MoveWindowTo(Shell.mainWindow, kDefaultPlace.left, kDefaultPlace.top, 400, 300, false);
         WriteProfile(c.keys);
-        ProfileSettings(1);
+        ProfileSettings(kProfileRead);
         ExpectRect(Settings.windowRect, c.want);
         Rect placed = WindowRect(Shell.mainWindow);
         EXPECT_EQ(placed.left, c.want.left);
@@ -150,7 +150,7 @@ TEST_F(SettingsStoreTest, ADelayOutsideZeroTo99BecomesTen)
     const std::pair<const char*, uint16_t> cases[] = {{"100", 10}, {"0", 0}, {"99", 99}, {"-1", 10}, {"abc", 0}};
     for (auto [value, want] : cases) {
         WriteProfile(std::string("Delay Time=") + value + "\n");
-        ProfileSettings(1);
+        ProfileSettings(kProfileRead);
         EXPECT_EQ(Settings.delayTime, want) << value;
     }
 }
@@ -158,12 +158,12 @@ TEST_F(SettingsStoreTest, ADelayOutsideZeroTo99BecomesTen)
 TEST_F(SettingsStoreTest, SavingWritesEveryKeyInOrder)
 {
     WriteProfile("save settings=yes\n");
-    ProfileSettings(1);
-    ProfileSettings(0);
+    ProfileSettings(kProfileRead);
+    ProfileSettings(kProfileWrite);
     EXPECT_EQ(ReadProfile(), "[shell_tests]\nsave settings=yes\n") << "nothing changed, nothing written";
     Settings.delayTime = 5;
     Settings.debugEnabled = 1;
-    ProfileSettings(0);
+    ProfileSettings(kProfileWrite);
     EXPECT_EQ(ReadProfile(), "[shell_tests]\nSave Settings=YES\nSize and Location=YES\nLeft=100\nTop=50\n"
                              "Right=500\nBottom=350\nInvert Cropped Area=YES\nBackground Cropped Area=NO\n"
                              "Debug Enabled=YES\nCPU Sharing Enabled=YES\nFrame Image=YES\n"
@@ -174,10 +174,10 @@ TEST_F(SettingsStoreTest, SavingWritesEveryKeyInOrder)
 TEST_F(SettingsStoreTest, WithoutSizeAndLocationTheCoordinatesAreRemoved)
 {
     WriteProfile("Save Settings=YES\nSize and Location=NO\nLeft=10\nTop=20\nRight=610\nBottom=420\n");
-    ProfileSettings(1);
+    ProfileSettings(kProfileRead);
     ExpectRect(Settings.windowRect, kDefaultPlace);
     Settings.windowRect[0] = 130;
-    ProfileSettings(0);
+    ProfileSettings(kProfileWrite);
     std::string written = ReadProfile();
     EXPECT_EQ(written.find("Left"), std::string::npos) << written;
     EXPECT_EQ(written.find("Bottom"), std::string::npos) << written;
@@ -188,20 +188,20 @@ TEST_F(SettingsStoreTest, OnlyTheFirstCopyWrites)
 {
     Shell.firstInstance = 0;
     WriteProfile("Save Settings=YES\n");
-    ProfileSettings(1);
+    ProfileSettings(kProfileRead);
     Settings.delayTime = 3;
-    ProfileSettings(0);
+    ProfileSettings(kProfileWrite);
     EXPECT_EQ(ReadProfile(), "[shell_tests]\nSave Settings=YES\n");
 }
 
 TEST_F(SettingsStoreTest, AnUnreadableFileGivesTheDefaultsAndIsNotFatal)
 {
     std::filesystem::create_directories(ProfilePath());   // a folder in the file's place
-    ProfileSettings(1);
+    ProfileSettings(kProfileRead);
     EXPECT_EQ(Settings.delayTime, 10);
     EXPECT_EQ(Settings.statusBarVisible, 1);
     Settings.saveSettings = 1;
-    ProfileSettings(0);
+    ProfileSettings(kProfileWrite);
     EXPECT_TRUE(std::filesystem::is_directory(ProfilePath()));
 }
 

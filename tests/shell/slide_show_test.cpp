@@ -62,10 +62,10 @@ protected:
     }
     void Tick()
     {
-        SendMessageTo(Shell.mainWindow, WM_TIMER, SLIDE_TIMER_ID, 0);
+        SendMessageTo(Shell.mainWindow, WM_TIMER, kSlideTimerId, 0);
         Pump();
     }
-    static uint32_t Period() { return TimerPeriod(Shell.mainWindow, SLIDE_TIMER_ID); }
+    static uint32_t Period() { return TimerPeriod(Shell.mainWindow, kSlideTimerId); }
     static std::string NameField()
     {
         return SlideShow.listTitle.empty() ? CurrentImage.fileTitle

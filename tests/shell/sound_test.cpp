@@ -121,12 +121,12 @@ TEST_F(SoundTest, AWaveInAListPlaysBeforeItsDelayStarts)
     ASSERT_EQ(Open(list), kOk);
     EXPECT_EQ(CurrentImage.path, ScratchPath("a.gif"));
     Clock::time_point start = Clock::now();
-    SendMessageTo(Shell.mainWindow, WM_TIMER, SLIDE_TIMER_ID, 0);
+    SendMessageTo(Shell.mainWindow, WM_TIMER, kSlideTimerId, 0);
     EXPECT_GE(SecondsSince(start), 0.45);
     EXPECT_EQ(CurrentImage.path, ScratchPath("tone.wav"));
     EXPECT_EQ(CurrentImage.formatId, kFormatWave);
     EXPECT_TRUE(CurrentImage.deviceBitmap);   // the picture stays while the sound plays
-    EXPECT_EQ(TimerPeriod(Shell.mainWindow, SLIDE_TIMER_ID), 2005u);
+    EXPECT_EQ(TimerPeriod(Shell.mainWindow, kSlideTimerId), 2005u);
     StopShow();
 }
 

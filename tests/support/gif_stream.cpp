@@ -50,17 +50,22 @@ LzwStream& LzwStream::literals(const std::vector<uint8_t>& pixels)
     return *this;
 }
 
-std::vector<uint8_t> LzwStream::blocks(size_t blockSize) const
+std::vector<uint8_t> LzwStream::packed() const
 {
-    std::vector<uint8_t> packed;
+    std::vector<uint8_t> bytes;
     uint32_t bits = 0, held = 0;
     for (size_t i = 0; i < codes.size(); ++i) {
         bits |= uint32_t{codes[i]} << held;
         held += widths[i];
-        for (; held >= 8; held -= 8, bits >>= 8) packed.push_back(static_cast<uint8_t>(bits));
+        for (; held >= 8; held -= 8, bits >>= 8) bytes.push_back(static_cast<uint8_t>(bits));
     }
-    if (held > 0) packed.push_back(static_cast<uint8_t>(bits));
+    if (held > 0) bytes.push_back(static_cast<uint8_t>(bits));
+    return bytes;
+}
 
+std::vector<uint8_t> LzwStream::blocks(size_t blockSize) const
+{
+    std::vector<uint8_t> packed = this->packed();
     std::vector<uint8_t> out{root};
     for (size_t at = 0; at < packed.size(); at += blockSize) {
         size_t size = std::min(blockSize, packed.size() - at);

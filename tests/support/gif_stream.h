@@ -15,6 +15,8 @@ struct LzwStream {
     LzwStream& code(uint16_t value);
     // One root code per pixel, clearing whenever the table is full.
     LzwStream& literals(const std::vector<uint8_t>& pixels);
+    // The codes packed least significant bit first, without sub-blocks.
+    std::vector<uint8_t> packed() const;
     // The root size byte, the codes packed least significant bit first into
     // sub-blocks of at most blockSize bytes, and the terminating empty one.
     std::vector<uint8_t> blocks(size_t blockSize = 255) const;

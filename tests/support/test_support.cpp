@@ -12,6 +12,7 @@
 #include "core/drivers.h"
 #include "core/state.h"
 #include "core/yield.h"
+#include "groups/slide_show.h"
 
 namespace fs = std::filesystem;
 
@@ -85,6 +86,7 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path)
 
 void ResetCore()
 {
+    RegisterGroupFormats();
     InstallRecordingDisplay();
     Settings = SettingsRecord{};
     SlideShow.active = 0;

@@ -1,0 +1,15 @@
+# The converter is the core and the formats alone: it must link neither Qt,
+# nor the sound libraries, nor any part of the window system.
+execute_process(COMMAND ldd ${CONVERTER} OUTPUT_VARIABLE libraries RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "ldd failed on ${CONVERTER}")
+endif()
+if(libraries MATCHES "(libQt[^ ]*|libpulse[^ ]*|libsndfile[^ ]*)")
+  message(FATAL_ERROR "the converter links ${CMAKE_MATCH_1}")
+endif()
+execute_process(COMMAND nm -C --defined-only ${CONVERTER} OUTPUT_VARIABLE symbols)
+foreach(symbol CreateWindowOf SetWindowTimer ShowMessageBox DispatchMessageTo)
+  if(symbols MATCHES " ${symbol}\\(")
+    message(FATAL_ERROR "the converter holds the window system's ${symbol}")
+  endif()
+endforeach()
