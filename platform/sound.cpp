@@ -52,15 +52,15 @@ uint32_t OpenSound(SoundDevice& device, const std::string& path)
         sf_close(file);
         return kSoundNotWave;
     }
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(info.samplerate),
+    pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(info.samplerate),
                         static_cast<uint8_t>(info.channels)};
-    if (info.channels <= 0 || info.channels > static_cast<int>(PA_CHANNELS_MAX) || !pa_sample_spec_valid(&spec)) {
+    if (info.channels <= 0 || info.channels > static_cast<int>(PA_CHANNELS_MAX) || !pa_sample_spec_valid(&format)) {
         sf_close(file);
         return Failure(kFromServer, PA_ERR_NOTSUPPORTED);
     }
     int error = 0;
     pa_simple* stream =
-        pa_simple_new(nullptr, "Velmorin", PA_STREAM_PLAYBACK, nullptr, "wave", &spec, nullptr, nullptr, &error);
+        pa_simple_new(nullptr, "Velmorin", PA_STREAM_PLAYBACK, nullptr, "wave", &format, nullptr, nullptr, &error);
     if (stream == nullptr) {
         sf_close(file);
         return Failure(kFromServer, error);

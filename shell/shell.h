@@ -82,7 +82,7 @@ void InvalidateImageArea();
 // The client area where the picture can be seen (status bar and scroll bars left out).
 Rect ViewportRect();
 
-// Commands of other shell Parts (the file commands are in shell/file_dialogs.h).
+// Crop, help, About and the settings dialog (the file commands are in shell/file_dialogs.h).
 void ToggleCropMode();
 void BeginCropSelection(int16_t x, int16_t y);
 void DragCropSelection(uint16_t keys, int16_t x, int16_t y);
