@@ -65,7 +65,6 @@ void EndLine(LzwDecoder& d)
 
 inline void PutPixel(LzwDecoder& d, uint8_t index)
 {
-    if (d.sink.width == 0) return;   // a picture without columns keeps no pixels
     d.sink.line[d.column] = index;
     if (++d.column == d.sink.width) EndLine(d);
 }
@@ -79,7 +78,6 @@ inline void PutString(LzwDecoder& d, const uint8_t* pixels, size_t count)
         d.column += static_cast<uint32_t>(count);
         return;
     }
-    if (d.sink.width == 0) return;
     while (count > 0) {
         size_t take = std::min<size_t>(count, d.sink.width - d.column);
         std::memcpy(d.sink.line + d.column, pixels, take);

@@ -22,7 +22,7 @@ struct LzwSource {
 
 struct LzwLineSink {
     uint8_t* line;              // width + kLzwLineSlack bytes
-    uint32_t width;             // 0: no pixels are kept
+    uint32_t width;             // at least 1
     // The line is full; the decoder starts the next one at its column 0.
     void (*lineDone)(void* context);
     // Called before the next code once lines are done: kOk to go on, else

@@ -18,13 +18,6 @@ namespace {
 
 constexpr size_t kLongestPath = 127;
 
-void DeleteDropList()
-{
-    if (SlideShow.dropListPath.empty()) return;
-    std::remove(SlideShow.dropListPath.c_str());
-    SlideShow.dropListPath.clear();
-}
-
 bool IsRegularFile(const std::string& path)
 {
     struct stat status;
@@ -80,6 +73,13 @@ uint16_t WriteDropList(const std::vector<std::string>& paths)
 }
 
 } // namespace
+
+void DeleteDropList()
+{
+    if (SlideShow.dropListPath.empty()) return;
+    std::remove(SlideShow.dropListPath.c_str());
+    SlideShow.dropListPath.clear();
+}
 
 void HandleDroppedFiles(uint16_t drop)
 {

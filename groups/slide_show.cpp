@@ -226,9 +226,7 @@ Shown ShowEntry(const std::string& path, uint32_t delay, uint16_t& code)
     uint16_t loaded = LoadQuietly();
     // Stopped while the load yielded (Looping, Escape, ...): end quietly.
     if (!SlideShow.active) {
-        ShowArrow();
-        ShowWindow.stopShow();
-        code = kOk;
+        code = EndStep(kOk);
         return Shown::kEnded;
     }
     if (loaded != kOk) {

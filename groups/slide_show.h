@@ -48,3 +48,5 @@ void HandleDroppedFiles(uint16_t drop);
 // several become the temporary group list, which plays at once. Reports its
 // own failures; returns the code.
 uint16_t OpenDroppedPaths(const std::vector<std::string>& paths);
+// Deletes the temporary list of a drop, if there is one.
+void DeleteDropList();

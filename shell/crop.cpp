@@ -14,16 +14,6 @@ namespace {
 
 enum Side { kLeft = 0, kTop = 1, kRight = 2, kBottom = 3 };
 
-int32_t PictureWidth()
-{
-    return static_cast<int16_t>(CurrentImage.infoHeader.width & 0xFFFF);
-}
-
-int32_t PictureHeight()
-{
-    return static_cast<int16_t>(CurrentImage.infoHeader.height & 0xFFFF);
-}
-
 // Repaints only what a moved edge uncovered or covered, without erase.
 void InvalidateStrip(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
@@ -73,16 +63,9 @@ void ToggleCropMode()
     if (!CurrentImage.deviceBitmap) return;
     StopShow();
     CropSelection.cropMode = CropSelection.cropMode ? 0 : 1;
-    if (CropSelection.cropMode) {
-        CheckMenuCommand(Shell.menu, kCmdCrop, true);
-        if (!SlideShow.dropListPath.empty()) {
-            std::remove(SlideShow.dropListPath.c_str());
-            SlideShow.dropListPath.clear();
-        }
-    } else {
-        CheckMenuCommand(Shell.menu, kCmdCrop, false);
-        InvalidateImageArea();
-    }
+    CheckMenuCommand(Shell.menu, kCmdCrop, CropSelection.cropMode != 0);
+    if (CropSelection.cropMode) DeleteDropList();
+    else InvalidateImageArea();
     std::fill(std::begin(CropSelection.margins), std::end(CropSelection.margins), 0);
     CropSelection.anchor = CropSelection.dragPoint = Point{0, 0};
     InvalidateStatusField(3);
@@ -228,7 +211,6 @@ void ApplyCrop()
     const int32_t* m = CropSelection.margins;
     if (CropImage(m[kLeft], m[kTop], m[kRight], m[kBottom])) {
         ToggleCropMode();
-        LayoutView();
     } else {
         Beep(MB_ICONASTERISK);
     }

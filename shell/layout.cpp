@@ -31,6 +31,16 @@ void SetBar(WindowId bar, int32_t range, int32_t position)
     SetScrollBarPosition(bar, ToBar(position, range), true);
 }
 
+// The client area less the status bar while it is shown.
+Rect PictureArea()
+{
+    Rect client = ClientRect(Shell.mainWindow);
+    if (StatusBarLayout.shown) client.bottom -= StatusBarLayout.barHeight;
+    return client;
+}
+
+} // namespace
+
 // The header's own 32-bit extent: every picture a reader accepts is shown.
 int32_t PictureWidth()
 {
@@ -41,16 +51,6 @@ int32_t PictureHeight()
 {
     return CurrentImage.infoHeader.height;
 }
-
-// The client area less the status bar while it is shown.
-Rect PictureArea()
-{
-    Rect client = ClientRect(Shell.mainWindow);
-    if (StatusBarLayout.shown) client.bottom -= StatusBarLayout.barHeight;
-    return client;
-}
-
-} // namespace
 
 Rect ViewportRect()
 {

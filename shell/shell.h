@@ -81,6 +81,9 @@ void ToggleFullScreen();
 void InvalidateImageArea();
 // The client area where the picture can be seen (status bar and scroll bars left out).
 Rect ViewportRect();
+// The picture's size as its header gives it.
+int32_t PictureWidth();
+int32_t PictureHeight();
 
 // Crop, help, About and the settings dialog (the file commands are in shell/file_dialogs.h).
 void ToggleCropMode();

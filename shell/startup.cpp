@@ -186,7 +186,7 @@ void OnDestroy()
     if (SlideShow.timerId != 0) KillWindowTimer(Shell.mainWindow, kSlideTimerId);
     FileClose(InputFile);
     FileClose(SlideShow.listFile);
-    if (!SlideShow.dropListPath.empty()) std::remove(SlideShow.dropListPath.c_str());
+    DeleteDropList();
     Shell.openHook = nullptr;
     Shell.saveHook = nullptr;
     PostQuit(0);
