@@ -16,8 +16,6 @@ uint16_t lastSaveType = kFormatGif;
 
 namespace {
 
-constexpr size_t kMaxPathLength = 127;
-
 void AppendMessage(const char* text)
 {
     size_t used = std::strlen(messageText);

@@ -1,6 +1,7 @@
 // Between the commands and the readers and writers: which reader a file goes
 // to, and the one message box that tells the user a load or save failed.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,9 @@ uint16_t ReadJpeg();
 uint16_t WriteGif();
 uint16_t WriteBmp();
 uint16_t WritePcx();
+
+// The longest full path a file may have: the old open-file record's size.
+inline constexpr size_t kMaxPathLength = 127;
 
 // Makes path the current file (code 23 when it is 128 characters or more).
 uint16_t SetCurrentPath(const std::string& path);

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr size_t kLongestPath = 127;
-
 bool IsRegularFile(const std::string& path)
 {
     struct stat status;
@@ -28,7 +26,7 @@ uint16_t OpenOneFile(const std::string& path)
 {
     PathParts parts = SplitPath(path);
     CurrentImage.fileTitle = parts.name + parts.extension;
-    uint16_t code = path.size() > kLongestPath ? kPathTooLong : kOk;
+    uint16_t code = path.size() > kMaxPathLength ? kPathTooLong : kOk;
     if (code == kOk) {
         CurrentImage.path = path;
         SetKeyboardFocus(ShowWindow.window);
@@ -46,10 +44,10 @@ uint16_t OpenOneFile(const std::string& path)
 uint16_t WriteDropList(const std::vector<std::string>& paths)
 {
     for (const std::string& path : paths)
-        if (path.size() > kLongestPath) return kPathTooLong;
+        if (path.size() > kMaxPathLength) return kPathTooLong;
     std::string listPath = CreateTempFile("VLS");
     if (listPath.empty()) return kSaveDropList;
-    if (listPath.size() > kLongestPath) {
+    if (listPath.size() > kMaxPathLength) {
         std::remove(listPath.c_str());
         return kPathTooLong;
     }

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr size_t kLongestEntry = 127;
-constexpr size_t kLongestPath = 127;
 constexpr uint16_t kBadEntryLimit = 64;
 constexpr uint32_t kLongestDelay = 99;
 
@@ -213,7 +212,7 @@ enum class Shown { kYes, kSkipped, kEnded };
 // Loads one resolved entry; kEnded when the step is over with code.
 Shown ShowEntry(const std::string& path, uint32_t delay, uint16_t& code)
 {
-    if (path.size() > kLongestPath) {
+    if (path.size() > kMaxPathLength) {
         code = EndStep(kPathTooLong);
         return Shown::kEnded;
     }
