@@ -44,14 +44,22 @@ bool SameColour(const Rgb& a, const Rgb& b)
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
-uint16_t LoadAny(const std::string& path)
+using Reader = uint16_t (*)();
+
+// Loads path into the core afresh with reader; true when the whole picture loaded.
+bool Load(Reader reader, const std::string& path)
 {
-    for (uint16_t (*reader)() : {ReadBmp, ReadGif, ReadPcx}) {
-        ResetForInput();
-        CurrentImage.path = path;
-        if (reader() == 0 && CurrentImage.complete) return CurrentImage.formatId;
-    }
-    return 0;
+    ResetForInput();
+    CurrentImage.path = path;
+    return reader() == 0 && CurrentImage.complete;
+}
+
+// The reader that takes the file, or none.
+Reader ReaderFor(const std::string& path)
+{
+    for (Reader reader : {ReadBmp, ReadGif, ReadPcx})
+        if (Load(reader, path)) return reader;
+    return nullptr;
 }
 
 struct Target {
@@ -83,9 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string input = FuzzDirectory() + "/input";
     const std::string output = FuzzDirectory() + "/output";
     if (!WriteBytes(input, data, size)) return 0;
+    const Reader reader = ReaderFor(input);
+    if (reader == nullptr) return 0;
+    const Picture loaded = Current();
     for (const Target& target : kTargets) {
-        if (LoadAny(input) == 0) return 0;
-        Picture before = Current();
+        // Every target starts from the picture as loaded.
+        if (&target != &kTargets[0]) Load(reader, input);
+        Picture before = loaded;
         std::filesystem::remove(output);
         CurrentImage.path = output;
         SaveChoice = SaveChoiceRecord{target.format, target.subFormat, CurrentImage.bitsPerPixel};
