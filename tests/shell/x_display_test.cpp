@@ -100,30 +100,15 @@ TEST(XDisplayTest, WindowShowsThePicturesExactPixelsAndF4ClearsThem)
     EXPECT_EQ(PictureCopies(cleared, 64, 48), 0);
 }
 
-// The shell script that runs on the virtual display: the viewer with
-// private settings (a "Delay Time" of 2, no looping) and the sound server's folder, up to
-// the moment its window is found as $window.
-std::string ViewerScript(const std::string& arguments)
+// Runs the viewer with these arguments on a virtual display, with private
+// settings (a "Delay Time" of 2, no looping) and the sound server's folder;
+// then the rest of the script, which finds the window as $window.
+std::string RunShowOnDisplay(const std::string& name, const std::string& arguments, const std::string& rest)
 {
-    std::string config = ScratchPath("config");
-    std::filesystem::create_directories(config + "/velmorin");
-    std::string ini = "[velmorin]\nDelay Time=2\nContinuous Looping=NO\n";
-    WriteFileBytes(config + "/velmorin/velmorin.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
-    return "export VELMORIN_INSTANCE_DIR=" + ScratchPath("instances") + " XDG_CONFIG_HOME=" + config +
-           " XDG_RUNTIME_DIR=" + SoundServerRuntime() + "\nunset QT_QPA_PLATFORM\n" + VELMORIN_VIEWER + " " +
-           arguments +
-           " & viewer=$!\n"
-           "for i in $(seq 150); do window=$(xdotool search --name '^Velmorin  $' | head -n 1); "
-           "[ -n \"$window\" ] && break; sleep 0.1; done\n";
-}
-
-std::string RunOnDisplay(const std::string& script)
-{
-    std::string scriptPath = ScratchPath("run.sh");
-    WriteFileBytes(scriptPath, std::vector<uint8_t>(script.begin(), script.end()));
+    std::string body = "export XDG_RUNTIME_DIR=" + SoundServerRuntime() + "\n$viewer " + arguments +
+                       " & viewer=$!\n" + kWaitForWindow + rest;
     std::string output;
-    EXPECT_EQ(RunCommand("env -u DISPLAY xvfb-run -a -s '-screen 0 800x600x24' bash " + scriptPath, &output), 0)
-        << output;
+    EXPECT_EQ(RunOnXDisplay(name, "Delay Time=2\nContinuous Looping=NO\n", body, &output), 0) << output;
     return output;
 }
 
@@ -157,10 +142,10 @@ TEST_F(XShowTest, AListGivenOnTheCommandLinePlaysInOrderWithItsWaits)
     std::string text = folder + "\r\n3\r\nfirst.gif\r\nno-such-thing\r\ntone.wav\r\nsecond.gif\r\n";
     std::string list = ScratchPath("SHOW.VLS");
     WriteFileBytes(list, std::vector<uint8_t>(text.begin(), text.end()));
-    std::string script = ViewerScript(list) + "sleep 1.5\n" + Capture("at1.ppm") + "sleep 2.5\npactl list short sink-inputs > " +
-                         ScratchPath("playing.txt") + "\n" + Capture("at4.ppm") + "sleep 7\n" + Capture("at11.ppm") +
-                         "kill $viewer\n";
-    std::string output = RunOnDisplay(script);
+    std::string rest = "sleep 1.5\n" + Capture("at1.ppm") + "sleep 2.5\npactl list short sink-inputs > " +
+                       ScratchPath("playing.txt") + "\n" + Capture("at4.ppm") + "sleep 7\n" + Capture("at11.ppm") +
+                       "kill $viewer\n";
+    std::string output = RunShowOnDisplay("show-list", list, rest);
 
     Shot at1 = ReadShot(ScratchPath("at1.ppm")), at4 = ReadShot(ScratchPath("at4.ppm")),
           at11 = ReadShot(ScratchPath("at11.ppm"));
@@ -175,19 +160,19 @@ TEST_F(XShowTest, AListGivenOnTheCommandLinePlaysInOrderWithItsWaits)
 
 TEST_F(XShowTest, TwoFilesDraggedFromAnotherProgramPlayAsAShow)
 {
-    std::string script = ViewerScript("") + VELMORIN_DRAG_SOURCE + " " + first + " " + second +
-                         " & source=$!\n"
-                         "for i in $(seq 150); do from=$(xdotool search --name '^DragSource$' | head -n 1); "
-                         "[ -n \"$from\" ] && break; sleep 0.1; done\n"
-                         "sleep 1\n"
-                         "eval $(xdotool getwindowgeometry --shell $window)\n"
-                         "xdotool mousemove --window $from 80 80 mousedown 1\n"
-                         "for step in 1 2 3 4 5 6; do xdotool mousemove $((X + WIDTH / 2 + step)) $((Y + HEIGHT / 2)); "
-                         "sleep 0.2; done\n"
-                         "xdotool mouseup 1\n"
-                         "sleep 1.5\n" + Capture("dropped.ppm") + "sleep 3\n" + Capture("next.ppm") +
-                         "kill $source $viewer\n";
-    std::string output = RunOnDisplay(script);
+    std::string rest = std::string(VELMORIN_DRAG_SOURCE) + " " + first + " " + second +
+                       " & source=$!\n"
+                       "for i in $(seq 150); do from=$(xdotool search --name '^DragSource$' | head -n 1); "
+                       "[ -n \"$from\" ] && break; sleep 0.1; done\n"
+                       "sleep 1\n"
+                       "eval $(xdotool getwindowgeometry --shell $window)\n"
+                       "xdotool mousemove --window $from 80 80 mousedown 1\n"
+                       "for step in 1 2 3 4 5 6; do xdotool mousemove $((X + WIDTH / 2 + step)) $((Y + HEIGHT / 2)); "
+                       "sleep 0.2; done\n"
+                       "xdotool mouseup 1\n"
+                       "sleep 1.5\n" + Capture("dropped.ppm") + "sleep 3\n" + Capture("next.ppm") +
+                       "kill $source $viewer\n";
+    std::string output = RunShowOnDisplay("show-drag", "", rest);
     Shot dropped = ReadShot(ScratchPath("dropped.ppm")), next = ReadShot(ScratchPath("next.ppm"));
     ASSERT_TRUE(dropped.width > 0 && next.width > 0) << output;
     EXPECT_EQ(PictureCopies(dropped, 64, 48), 1) << output;
