@@ -71,13 +71,6 @@ std::string StartTime(pid_t pid)
     return field;
 }
 
-std::string ExecutableOf(pid_t pid)
-{
-    char buffer[4096];
-    ssize_t n = ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), buffer, sizeof buffer - 1);
-    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-}
-
 // True while pid is the process the record was made by: same start, this
 // user's, running this program.
 bool RecordHolds(pid_t pid, const std::string& recordedStart)

@@ -3,12 +3,26 @@
 #include <climits>
 #include <unistd.h>
 
-std::string ExecutablePath()
+namespace {
+
+std::string LinkTarget(const std::string& link)
 {
     char buffer[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer - 1);
     if (n <= 0) return {};
     return std::string(buffer, static_cast<size_t>(n));
+}
+
+} // namespace
+
+std::string ExecutablePath()
+{
+    return LinkTarget("/proc/self/exe");
+}
+
+std::string ExecutableOf(pid_t pid)
+{
+    return LinkTarget("/proc/" + std::to_string(pid) + "/exe");
 }
 
 uint16_t PlatformVersion()

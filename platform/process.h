@@ -1,9 +1,12 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 
 // Full path of the running executable ("" when it cannot be told).
 std::string ExecutablePath();
+// Full path of another process's executable ("" when it cannot be told).
+std::string ExecutableOf(pid_t pid);
 // The version of the old platform this one stands in for, 3.10: the major
 // number in the low byte, the minor in the high byte.
 uint16_t PlatformVersion();
