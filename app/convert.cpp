@@ -99,8 +99,6 @@ bool WritePpm(const std::string& path)
     auto table = std::make_unique<ByteColours>();
     FillByteColours(*table, image.infoHeader.bitCount);
     const uint32_t perByte = table->perByte;
-    uint32_t wide[256];
-    for (unsigned index = 0; index < 256; ++index) std::memcpy(&wide[index], table->rgb[index], 4);
     // Room for the whole last copy of a piece, of which only some pixels count.
     uint8_t piece[3 * kPpmPiecePixels + sizeof table->rgb[0]];
     for (uint32_t y = 0; ok && y < height; ++y) {
@@ -113,12 +111,12 @@ bool WritePpm(const std::string& path)
                 // One pixel per byte: 4-byte stores, each one's last byte overwritten by the next.
                 uint32_t done = 0;
                 for (; done + 4 <= count; done += 4, from += 4, p += 12) {
-                    std::memcpy(p, &wide[from[0]], 4);
-                    std::memcpy(p + 3, &wide[from[1]], 4);
-                    std::memcpy(p + 6, &wide[from[2]], 4);
-                    std::memcpy(p + 9, &wide[from[3]], 4);
+                    std::memcpy(p, table->rgb[from[0]], 4);
+                    std::memcpy(p + 3, table->rgb[from[1]], 4);
+                    std::memcpy(p + 6, table->rgb[from[2]], 4);
+                    std::memcpy(p + 9, table->rgb[from[3]], 4);
                 }
-                for (; done < count; ++done, p += 3) std::memcpy(p, &wide[*from++], 4);
+                for (; done < count; ++done, p += 3) std::memcpy(p, table->rgb[*from++], 4);
             } else {
                 for (uint32_t done = 0; done < count; done += perByte, p += 3 * perByte)
                     std::memcpy(p, table->rgb[*from++], sizeof table->rgb[0]);
