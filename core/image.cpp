@@ -260,7 +260,7 @@ void InvalidateStatusField(uint16_t field)
     Display.invalidateStatusField(field);
 }
 
-uint16_t BuildPalette(PaletteSlot slot, const uint8_t* rgb, size_t count, uint8_t flags)
+ErrorCode BuildPalette(PaletteSlot slot, const uint8_t* rgb, size_t count, uint8_t flags)
 {
     SelectDisplayPalette(1);
     Palette& palette = SlotPalette(slot);
@@ -288,7 +288,7 @@ uint64_t PixelBlockBytes(const BitmapInfoHeader& header)
     return (uint64_t{RowBytes(header)} + RowPadding(header)) * static_cast<uint32_t>(header.height);
 }
 
-uint16_t CheckBlockSize(uint64_t bytes)
+ErrorCode CheckBlockSize(uint64_t bytes)
 {
     if (bytes <= PictureByteLimit) return kOk;
     RefusedPictureBytes = bytes;
@@ -297,7 +297,7 @@ uint16_t CheckBlockSize(uint64_t bytes)
 
 } // namespace
 
-uint16_t CheckPictureLimit(int32_t width, int32_t height, uint16_t bitCount)
+ErrorCode CheckPictureLimit(int32_t width, int32_t height, uint16_t bitCount)
 {
     BitmapInfoHeader header{};
     header.width = width;
@@ -306,12 +306,12 @@ uint16_t CheckPictureLimit(int32_t width, int32_t height, uint16_t bitCount)
     return CheckBlockSize(PixelBlockBytes(header));
 }
 
-uint16_t AllocateBits()
+ErrorCode AllocateBits()
 {
     ImageRecord& image = CurrentImage;
     FreeBits();
     uint64_t size = PixelBlockBytes(image.infoHeader);
-    if (uint16_t code = CheckBlockSize(size)) return code;
+    if (ErrorCode code = CheckBlockSize(size)) return code;
     // Allocated and filled with the background in one pass.
     try {
         image.bits.assign(size, BackgroundByte());
@@ -321,7 +321,7 @@ uint16_t AllocateBits()
     return kOk;
 }
 
-uint16_t BuildBitmapInfo(int32_t width, int32_t height, uint16_t bitCount, uint32_t colors)
+ErrorCode BuildBitmapInfo(int32_t width, int32_t height, uint16_t bitCount, uint32_t colors)
 {
     ImageRecord& image = CurrentImage;
     if (image.hasBitmapInfo) {
@@ -349,17 +349,17 @@ uint16_t BuildBitmapInfo(int32_t width, int32_t height, uint16_t bitCount, uint3
     image.rowPad = RowPadding(image.infoHeader);
     image.rowBytes = RowBytes(image.infoHeader);
 
-    if (uint16_t code = AllocateBits()) return code;
+    if (ErrorCode code = AllocateBits()) return code;
     image.deviceBitmap = true;
     return kOk;
 }
 
-uint16_t RunRasterLoad(uint16_t (*readFile)())
+ErrorCode RunRasterLoad(ErrorCode (*readFile)())
 {
     ClearImage();
     RefusedPictureBytes = 0;
     if (!FileOpenRead(InputFile, CurrentImage.path)) return kOpenFailed;
-    uint16_t code = readFile();
+    ErrorCode code = readFile();
     FileClose(InputFile);
     if (code != kOk) {
         ClearImage();
@@ -368,7 +368,7 @@ uint16_t RunRasterLoad(uint16_t (*readFile)())
     return code;
 }
 
-uint16_t ShowFinishedRow(uint32_t rowsDone, int32_t row)
+ErrorCode ShowFinishedRow(uint32_t rowsDone, int32_t row)
 {
     RefreshStatusField(rowsDone, kStatusProgress);
     YieldToMessages();

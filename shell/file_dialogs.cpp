@@ -160,12 +160,12 @@ void StopRunningShow()
 }
 
 // The chosen path becomes the picture's; a path too long is refused.
-uint16_t TakeChosenPath(const DialogBlock& block, uint16_t& lastType)
+ErrorCode TakeChosenPath(const DialogBlock& block, uint16_t& lastType)
 {
     UpdateWindowNow(Shell.mainWindow);
-    uint16_t code = SetCurrentPath(block.record.fileName);
+    ErrorCode code = SetCurrentPath(block.record.fileName);
     if (code != kOk) {
-        ReportError(code, 0);
+        ReportError(code, kFormatNone);
         return code;
     }
     if (block.record.filterIndex != 0) lastType = static_cast<uint16_t>(block.record.filterIndex);
@@ -284,7 +284,7 @@ uint16_t LoadSubFormatName(uint16_t subFormat)
     return LoadEntry(entry);
 }
 
-uint16_t OpenCommand()
+ErrorCode OpenCommand()
 {
     std::unique_ptr<DialogBlock> block = AllocDialogBlock();
     if (!block) return kOk;
@@ -295,13 +295,13 @@ uint16_t OpenCommand()
         ReportDialogError(FileDialogError());
         return kOk;
     }
-    uint16_t code = TakeChosenPath(*block, lastOpenType);
+    ErrorCode code = TakeChosenPath(*block, lastOpenType);
     block.reset();
     if (code != kOk) return code;
     return LoadByExtension();
 }
 
-uint16_t SaveCommand()
+ErrorCode SaveCommand()
 {
     std::unique_ptr<DialogBlock> block = AllocDialogBlock();
     if (!block) return kOk;
@@ -323,7 +323,7 @@ uint16_t SaveCommand()
         ReportDialogError(FileDialogError());
         return kOk;
     }
-    uint16_t code = TakeChosenPath(*block, lastSaveType);
+    ErrorCode code = TakeChosenPath(*block, lastSaveType);
     block.reset();
     if (code != kOk) return code;
     return SaveByType(lastSaveType);

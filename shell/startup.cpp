@@ -41,7 +41,7 @@ void OpenStartFile(const std::string& path)
 {
     PathParts parts = SplitPath(path);
     CurrentImage.fileTitle = parts.name + parts.extension;
-    if (uint16_t code = SetCurrentPath(path)) {
+    if (ErrorCode code = SetCurrentPath(path)) {
         ReportError(code, kFormatNone);
         return;
     }
