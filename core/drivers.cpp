@@ -118,7 +118,7 @@ void ReportError(ErrorCode code, uint16_t format)
 {
     const char* text = LoadString(code);
     if (text == nullptr) {
-        ShowFixedMessage(3);
+        ShowFixedMessage(kFixedLoadStringFailed);
         return;
     }
     messageText[0] = '\0';
@@ -133,9 +133,9 @@ void ReportError(ErrorCode code, uint16_t format)
     InvalidateStatusField(kStatusFileName);
 }
 
-void ShowFixedMessage(uint16_t number)
+void ShowFixedMessage(FixedMessage message)
 {
     static const char* const kTexts[] = {"Error Allocating Memory!", "Error Locking Memory!", "LoadString failed!"};
-    if (number < 1 || number > 3) return;
-    Display.messageBox(kTexts[number - 1], TitleText, kIconExclamation);
+    if (message < kFixedNoMemory || message > kFixedLoadStringFailed) return;
+    Display.messageBox(kTexts[message - kFixedNoMemory], TitleText, kIconExclamation);
 }

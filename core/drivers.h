@@ -50,6 +50,11 @@ void ReportError(ErrorCode code, uint16_t format);
 // service's) or ReportError's.
 struct FormatRow;
 void ReportFailure(const FormatRow& row, ErrorCode code);
-// The fixed texts 1 "Error Allocating Memory!", 2 "Error Locking Memory!", 3 "LoadString failed!".
-void ShowFixedMessage(uint16_t number);
+// The fixed texts, for when the string table itself fails.
+enum FixedMessage : uint16_t {
+    kFixedNoMemory = 1,         // "Error Allocating Memory!"
+    kFixedLockFailed = 2,       // "Error Locking Memory!"
+    kFixedLoadStringFailed = 3, // "LoadString failed!"
+};
+void ShowFixedMessage(FixedMessage message);
 const char* FormatName(uint16_t format);

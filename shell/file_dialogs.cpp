@@ -46,7 +46,7 @@ uint16_t LoadEntry(uint16_t entry)
 {
     const char* text = LoadString(entry);
     if (text == nullptr) {
-        ShowFixedMessage(3);
+        ShowFixedMessage(kFixedLoadStringFailed);
         return 0;
     }
     std::snprintf(messageText, kMessageTextSize, "%s", text);
@@ -188,7 +188,7 @@ std::string SaveDirectory()
 std::unique_ptr<DialogBlock> AllocDialogBlock()
 {
     std::unique_ptr<DialogBlock> block(new (std::nothrow) DialogBlock{});
-    if (!block) ShowFixedMessage(1);
+    if (!block) ShowFixedMessage(kFixedNoMemory);
     return block;
 }
 
@@ -198,7 +198,7 @@ uint16_t LoadFilterList(uint16_t kind, DialogBlock& block)
     block.filter[0] = '\0';
     const char* text = LoadString(kStrFilterList);
     if (text == nullptr || text[0] == '\0') {
-        ShowFixedMessage(3);
+        ShowFixedMessage(kFixedLoadStringFailed);
         return 0;
     }
     CopyInto(block.filter, text);
@@ -268,7 +268,7 @@ uint16_t LoadFormatExtension(uint16_t type)
 {
     const FormatRow* row = FormatById(type);
     if (row == nullptr) {
-        ShowFixedMessage(3);
+        ShowFixedMessage(kFixedLoadStringFailed);
         return 0;
     }
     return LoadEntry(row->extensionEntry);
@@ -278,7 +278,7 @@ uint16_t LoadSubFormatName(uint16_t subFormat)
 {
     uint16_t entry = SubFormatNameEntry(subFormat);
     if (entry == 0) {
-        ShowFixedMessage(3);
+        ShowFixedMessage(kFixedLoadStringFailed);
         return 0;
     }
     return LoadEntry(entry);

@@ -180,7 +180,7 @@ void OnDestroy()
     ClearImage();
     PaletteSet.defaultPalette = Palette{};
     RefreshCursor();
-    ShowHelp(0);
+    ShowHelp(kCloseHelp);
     ShowPlatformHelp(HELP_QUIT);
     if (View.fullScreen) SetStaticColourUse(SYSPAL_STATIC);
     if (SlideShow.timerId != 0) KillWindowTimer(Shell.mainWindow, kSlideTimerId);
