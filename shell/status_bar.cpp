@@ -26,6 +26,11 @@ int BoxOf(StatusField field)
     return field - kStatusFileName;
 }
 
+int32_t FieldWidth(StatusField field)
+{
+    return StatusBarLayout.fieldWidth[BoxOf(field)];
+}
+
 int32_t BoxLeft(int k)
 {
     const StatusBarLayoutRecord& l = StatusBarLayout;
@@ -48,9 +53,8 @@ int32_t BoxBottom()
 Rect InnerArea(StatusField field)
 {
     const StatusBarLayoutRecord& l = StatusBarLayout;
-    int k = BoxOf(field);
-    int32_t x = BoxLeft(k);
-    return {x + l.borderX, BoxTop() + l.borderY, x + l.fieldWidth[k], BoxBottom() - l.borderY};
+    int32_t x = BoxLeft(BoxOf(field));
+    return {x + l.borderX, BoxTop() + l.borderY, x + FieldWidth(field), BoxBottom() - l.borderY};
 }
 
 // Every fill is tested against the area being painted first.
@@ -140,8 +144,8 @@ void PaintProgressField(DeviceContext& dc, const Rect& paint)
         Fill(dc, paint, inner, kProgressBlue);
         if (!RectsMeet(inner, paint)) return;
         dc.textColour = kWhite;
-        DrawTextAt(dc, inner.left + StatusBarLayout.fieldWidth[BoxOf(kStatusProgress)] / 2 + StatusBarLayout.borderX, inner.top,
-                   ETO_CLIPPED, &inner, SizeText());
+        DrawTextAt(dc, inner.left + FieldWidth(kStatusProgress) / 2 + StatusBarLayout.borderX, inner.top, ETO_CLIPPED,
+                   &inner, SizeText());
         dc.textColour = SystemColour(COLOR_BTNTEXT);
     }
 }
@@ -154,7 +158,7 @@ void PaintModeField(DeviceContext& dc, const Rect& paint)
     }
     Rect inner = InnerArea(kStatusMode);
     if (!RectsMeet(inner, paint)) return;
-    int32_t x = inner.left + StatusBarLayout.fieldWidth[BoxOf(kStatusMode)] / 2;
+    int32_t x = inner.left + FieldWidth(kStatusMode) / 2;
     // Each opaque draw covers the one before: crop mode wins, then a pause.
     if (SlideShow.active) DrawTextAt(dc, x, inner.top, ETO_OPAQUE | ETO_CLIPPED, &inner, "LOOP");
     if (SlideShow.paused) DrawTextAt(dc, x, inner.top, ETO_OPAQUE | ETO_CLIPPED, &inner, "PAUSE");
