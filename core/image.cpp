@@ -57,7 +57,7 @@ void CreateDefaultPalette()
 void ClearImage()
 {
     ImageRecord& image = CurrentImage;
-    SelectDisplayPalette(1);
+    SelectDisplayPalette(kDefaultPalette);
 
     image.backgroundIndex = 0;
     image.rowPad = 0;
@@ -100,11 +100,11 @@ void ClearImage()
     Display.updateWindow();
 }
 
-void SelectDisplayPalette(uint16_t mode)
+void SelectDisplayPalette(PaletteChoice choice)
 {
-    if (mode == 1) {
+    if (choice == kDefaultPalette) {
         if (PaletteSet.defaultPalette.exists) PaletteSet.display = kDefaultSlot;
-    } else if (mode == 0) {
+    } else if (choice == kPicturePalette) {
         if (PaletteSet.localPalette.exists) PaletteSet.display = kLocalSlot;
         else if (PaletteSet.globalPalette.exists) PaletteSet.display = kGlobalSlot;
     }
@@ -195,10 +195,10 @@ bool FinishSave(File& output)
     return true;
 }
 
-void FinishLoad(uint16_t flag)
+void FinishLoad(LoadSize size)
 {
     ImageRecord& image = CurrentImage;
-    if (flag != 0) image.fileSize = static_cast<uint32_t>(FileLength(InputFile));
+    if (size == kSizeOfInputFile) image.fileSize = static_cast<uint32_t>(FileLength(InputFile));
     if (image.deviceBitmap) {
         Display.enableCommand(kCmdSave, true);
         image.complete = 1;
@@ -262,7 +262,7 @@ void InvalidateStatusField(uint16_t field)
 
 ErrorCode BuildPalette(PaletteSlot slot, const uint8_t* rgb, size_t count, uint8_t flags)
 {
-    SelectDisplayPalette(1);
+    SelectDisplayPalette(kDefaultPalette);
     Palette& palette = SlotPalette(slot);
     DeletePalette(palette);
     try {
@@ -274,7 +274,7 @@ ErrorCode BuildPalette(PaletteSlot slot, const uint8_t* rgb, size_t count, uint8
         palette.entries[i] = PaletteEntry{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], flags};
     palette.exists = true;
     CurrentImage.colorUsage = 1;
-    SelectDisplayPalette(0);
+    SelectDisplayPalette(kPicturePalette);
     return kOk;
 }
 

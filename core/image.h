@@ -94,7 +94,11 @@ extern File InputFile;
 void CreateDefaultPalette();
 
 void ClearImage();
-void SelectDisplayPalette(uint16_t mode);   // 1: default, 0: the image's
+enum PaletteChoice : uint16_t {
+    kPicturePalette = 0,    // the image's own: its local table, else its global one
+    kDefaultPalette = 1,
+};
+void SelectDisplayPalette(PaletteChoice choice);
 void FillWithBackground();
 uint32_t RowBytes(const BitmapInfoHeader& header);
 uint8_t RowPadding(const BitmapInfoHeader& header);
@@ -105,7 +109,11 @@ void RecordOutputSize(File& output, uint16_t flag);
 // target, records its size, progress 100. False, with fileSize as it was,
 // when the file could not be put in place.
 bool FinishSave(File& output);
-void FinishLoad(uint16_t flag);
+enum LoadSize : uint16_t {
+    kSizeUnchanged = 0,
+    kSizeOfInputFile = 1,   // the file just read is the picture's size
+};
+void FinishLoad(LoadSize size);
 void RefreshCursor();
 void SetCurrentCursor(uint16_t cursor);
 uint16_t CurrentCursor();

@@ -327,7 +327,7 @@ ErrorCode ReadPicture()
     image.formatId = kFormatBmp;
     image.subFormat = compressed ? kSubBitmapRle : kSubBitmap;
     image.bitsPerPixel = image.infoHeader.bitCount;
-    FinishLoad(1);
+    FinishLoad(kSizeOfInputFile);
     return kOk;
 }
 

@@ -183,7 +183,7 @@ ErrorCode ReadBlocks()
             image.formatId = kFormatGif;
             image.subFormat = version89 ? kSubGif89a : kSubGif87a;
             image.bitsPerPixel = image.infoHeader.bitCount;
-            FinishLoad(1);
+            FinishLoad(kSizeOfInputFile);
             return kOk;
         default:
             DebugReport(kGifUnknownControlReport);

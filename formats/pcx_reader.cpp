@@ -252,7 +252,7 @@ ErrorCode ReadHeaderAndPixels()
         image.formatId = kFormatPcx;
         image.subFormat = h.version == 5 ? kSubPcx30 : kSubPcx28;
         image.bitsPerPixel = 0;
-        FinishLoad(1);
+        FinishLoad(kSizeOfInputFile);
     }
     EndBusyCursor(savedCursor);
     return code;

@@ -321,5 +321,5 @@ void EndSlideShow()
     SlideShow.timerId = 0;
     FileClose(SlideShow.listFile);
     InvalidateStatusField(kStatusProgress);
-    FinishLoad(0);
+    FinishLoad(kSizeUnchanged);
 }
