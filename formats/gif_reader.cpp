@@ -30,7 +30,7 @@ ErrorCode ReadColourTable(uint8_t packed, PaletteSlot slot, ErrorCode shortCode,
 }
 
 // Comment and plain-text data: each sub-block is shown, then dropped.
-ErrorCode ReadTextSubBlocks(ErrorCode memoryCode, ErrorCode shortCode, uint16_t report)
+ErrorCode ReadTextSubBlocks(ErrorCode memoryCode, ErrorCode shortCode, DebugKind report)
 {
     ImageRecord& image = CurrentImage;
     for (;;) {
