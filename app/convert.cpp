@@ -141,16 +141,16 @@ int Usage()
 // Makes path the current file as the Open and Save commands do; false after the message.
 bool TakePath(const std::string& path)
 {
-    uint16_t code = SetCurrentPath(path);
-    if (code != 0) ReportError(code, kFormatNone);
-    return code == 0;
+    ErrorCode code = SetCurrentPath(path);
+    if (code != kOk) ReportError(code, kFormatNone);
+    return code == kOk;
 }
 
 // Loads path as the viewer's Open command would; false after the message.
 bool Load(const std::string& path)
 {
     if (!TakePath(path)) return false;
-    if (LoadByExtension() == 0) return true;
+    if (LoadByExtension() == kOk) return true;
     if (RefusedPictureBytes != 0)
         std::fprintf(stderr, "The picture needs %llu MB; the limit is %llu MB (VELMORIN_PICTURE_LIMIT_MB).\n",
                      static_cast<unsigned long long>((RefusedPictureBytes + (1 << 20) - 1) >> 20),
@@ -184,7 +184,7 @@ bool Save(const std::string& path, uint16_t type, uint16_t subFormat)
     SaveChoice = SaveChoiceRecord{image.formatId, image.subFormat, image.bitsPerPixel};
     SaveChoice.format = type;
     SaveChoice.subFormat = subFormat != kSubNone ? subFormat : SubFormatForType(type, SaveChoice.subFormat);
-    return TakePath(path) && SaveByType(type) == 0;
+    return TakePath(path) && SaveByType(type) == kOk;
 }
 
 } // namespace

@@ -81,7 +81,7 @@ void ReportAgainstCopy(benchmark::State& state, double loopSeconds, double copyS
     state.counters["copy_ratio"] = loopSeconds / double(state.iterations()) / copySeconds;
 }
 
-void ReadLoop(benchmark::State& state, uint16_t (*write)(), uint16_t (*read)())
+void ReadLoop(benchmark::State& state, ErrorCode (*write)(), ErrorCode (*read)())
 {
     if (write() != 0) state.SkipWithError("the writer failed");
     double copySeconds = CopySeconds();
@@ -96,7 +96,7 @@ void ReadLoop(benchmark::State& state, uint16_t (*write)(), uint16_t (*read)())
     unlink(path.c_str());
 }
 
-void WriteLoop(benchmark::State& state, uint16_t (*write)())
+void WriteLoop(benchmark::State& state, ErrorCode (*write)())
 {
     double copySeconds = CopySeconds();
     double start = ProcessorSeconds();

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "resources/strings.h"
+
 constexpr int kBenchSide = 2048;
 
 struct BenchPicture {
@@ -35,5 +37,5 @@ double CopySeconds();
 void ReportAgainstCopy(benchmark::State& state, double loopSeconds, double copySeconds);
 // The picture made by MakeBenchPicture saved once and read in the loop, or
 // saved in the loop, beside the copy; the file goes afterwards.
-void ReadLoop(benchmark::State& state, uint16_t (*write)(), uint16_t (*read)());
-void WriteLoop(benchmark::State& state, uint16_t (*write)());
+void ReadLoop(benchmark::State& state, ErrorCode (*write)(), ErrorCode (*read)());
+void WriteLoop(benchmark::State& state, ErrorCode (*write)());

@@ -30,7 +30,7 @@ const char* FormatName(uint16_t format)
     return row != nullptr ? row->name : "Unknown";
 }
 
-uint16_t SetCurrentPath(const std::string& path)
+ErrorCode SetCurrentPath(const std::string& path)
 {
     if (path.size() > kMaxPathLength) return kPathTooLong;
     CurrentImage.path = path;
@@ -43,22 +43,22 @@ uint16_t SetCurrentPath(const std::string& path)
 namespace {
 
 // Reads the current file as this format and reports a failure.
-uint16_t ReadAs(const FormatRow& row)
+ErrorCode ReadAs(const FormatRow& row)
 {
-    uint16_t code = row.read();
+    ErrorCode code = row.read();
     if (code != kOk) ReportFailure(row, code);
     return code;
 }
 
 } // namespace
 
-void ReportFailure(const FormatRow& row, uint16_t code)
+void ReportFailure(const FormatRow& row, ErrorCode code)
 {
     if (row.report != nullptr) row.report(code);
     else ReportError(code, row.id);
 }
 
-uint16_t LoadByExtension()
+ErrorCode LoadByExtension()
 {
     std::string dotted = SplitPath(CurrentImage.path).extension;
     const FormatRow* row = FormatByExtension(dotted.empty() ? "" : dotted.c_str() + 1);
@@ -66,13 +66,13 @@ uint16_t LoadByExtension()
     return ReadAs(*row);
 }
 
-uint16_t OpenByProbing()
+ErrorCode OpenByProbing()
 {
     RefreshStatusField(0, kStatusFileName);
     for (FormatId id : kProbeOrder) {
         const FormatRow& row = *FormatById(id);
         if (row.read == nullptr) continue;
-        uint16_t code = row.read();
+        ErrorCode code = row.read();
         if (code == row.notThisFormat) continue;
         if (code != kOk) ReportFailure(row, code);
         return code;
@@ -86,11 +86,11 @@ uint16_t OpenByProbing()
     return ReadAs(list);
 }
 
-uint16_t SaveByType(uint16_t type)
+ErrorCode SaveByType(uint16_t type)
 {
     const FormatRow* row = FormatById(type);
     if (row == nullptr) return kOk;
-    uint16_t code = row->write != nullptr ? row->write() : uint16_t{kNotImplemented};
+    ErrorCode code = row->write != nullptr ? row->write() : kNotImplemented;
     if (code != kOk) ReportError(code, type);
     return code;
 }
@@ -102,9 +102,9 @@ uint16_t SubFormatForType(uint16_t type, uint16_t initialSubFormat)
     return initialSubFormat == row->subFormats[1] ? row->subFormats[1] : row->subFormats[0];
 }
 
-uint16_t LoadQuietly()
+ErrorCode LoadQuietly()
 {
-    uint16_t code = kOk;
+    ErrorCode code = kOk;
     for (FormatId id : kProbeOrder) {
         const FormatRow& row = *FormatById(id);
         if (row.read == nullptr) continue;
@@ -114,11 +114,11 @@ uint16_t LoadQuietly()
     return code;
 }
 
-void ReportError(uint16_t code, uint16_t format)
+void ReportError(ErrorCode code, uint16_t format)
 {
     const char* text = LoadString(code);
     if (text == nullptr) {
-        ShowFixedMessage(3);
+        ShowFixedMessage(kFixedLoadStringFailed);
         return;
     }
     messageText[0] = '\0';
@@ -133,9 +133,9 @@ void ReportError(uint16_t code, uint16_t format)
     InvalidateStatusField(kStatusFileName);
 }
 
-void ShowFixedMessage(uint16_t number)
+void ShowFixedMessage(FixedMessage message)
 {
     static const char* const kTexts[] = {"Error Allocating Memory!", "Error Locking Memory!", "LoadString failed!"};
-    if (number < 1 || number > 3) return;
-    Display.messageBox(kTexts[number - 1], TitleText, kIconExclamation);
+    if (message < kFixedNoMemory || message > kFixedLoadStringFailed) return;
+    Display.messageBox(kTexts[message - kFixedNoMemory], TitleText, kIconExclamation);
 }

@@ -20,36 +20,41 @@ extern uint16_t lastOpenType;
 extern uint16_t lastSaveType;
 
 // Readers and writers: no arguments, they work on CurrentImage.path.
-uint16_t ReadGif();
-uint16_t ReadBmp();
-uint16_t ReadPcx();
-uint16_t ReadJpeg();
-uint16_t WriteGif();
-uint16_t WriteBmp();
-uint16_t WritePcx();
+ErrorCode ReadGif();
+ErrorCode ReadBmp();
+ErrorCode ReadPcx();
+ErrorCode ReadJpeg();
+ErrorCode WriteGif();
+ErrorCode WriteBmp();
+ErrorCode WritePcx();
 
 // The longest full path a file may have: the old open-file record's size.
 inline constexpr size_t kMaxPathLength = 127;
 
 // Makes path the current file (code 23 when it is 128 characters or more).
-uint16_t SetCurrentPath(const std::string& path);
+ErrorCode SetCurrentPath(const std::string& path);
 // Loads CurrentImage.path by its extension, as the Open command does, and
 // reports a failure.
-uint16_t LoadByExtension();
-uint16_t OpenByProbing();
+ErrorCode LoadByExtension();
+ErrorCode OpenByProbing();
 // Writes the picture to CurrentImage.path with the writer of the file type
 // (1 GIF, 2 BMP, 3 PCX, 4 JPEG, 5 group list), as the Save command does, and
 // reports a failure with type as the format.
-uint16_t SaveByType(uint16_t type);
+ErrorCode SaveByType(uint16_t type);
 // The sub-format the Save As dialog proposes when the user picks type,
 // given the sub-format it opened with.
 uint16_t SubFormatForType(uint16_t type, uint16_t initialSubFormat);
-uint16_t LoadQuietly();
-void ReportError(uint16_t code, uint16_t format);
+ErrorCode LoadQuietly();
+void ReportError(ErrorCode code, uint16_t format);
 // A failure of this format's reader, in its own words (a wave's are the sound
 // service's) or ReportError's.
 struct FormatRow;
-void ReportFailure(const FormatRow& row, uint16_t code);
-// The fixed texts 1 "Error Allocating Memory!", 2 "Error Locking Memory!", 3 "LoadString failed!".
-void ShowFixedMessage(uint16_t number);
+void ReportFailure(const FormatRow& row, ErrorCode code);
+// The fixed texts, for when the string table itself fails.
+enum FixedMessage : uint16_t {
+    kFixedNoMemory = 1,         // "Error Allocating Memory!"
+    kFixedLockFailed = 2,       // "Error Locking Memory!"
+    kFixedLoadStringFailed = 3, // "LoadString failed!"
+};
+void ShowFixedMessage(FixedMessage message);
 const char* FormatName(uint16_t format);

@@ -57,7 +57,7 @@ void CreateDefaultPalette()
 void ClearImage()
 {
     ImageRecord& image = CurrentImage;
-    SelectDisplayPalette(1);
+    SelectDisplayPalette(kDefaultPalette);
 
     image.backgroundIndex = 0;
     image.rowPad = 0;
@@ -100,11 +100,11 @@ void ClearImage()
     Display.updateWindow();
 }
 
-void SelectDisplayPalette(uint16_t mode)
+void SelectDisplayPalette(PaletteChoice choice)
 {
-    if (mode == 1) {
+    if (choice == kDefaultPalette) {
         if (PaletteSet.defaultPalette.exists) PaletteSet.display = kDefaultSlot;
-    } else if (mode == 0) {
+    } else if (choice == kPicturePalette) {
         if (PaletteSet.localPalette.exists) PaletteSet.display = kLocalSlot;
         else if (PaletteSet.globalPalette.exists) PaletteSet.display = kGlobalSlot;
     }
@@ -195,10 +195,10 @@ bool FinishSave(File& output)
     return true;
 }
 
-void FinishLoad(uint16_t flag)
+void FinishLoad(LoadSize size)
 {
     ImageRecord& image = CurrentImage;
-    if (flag != 0) image.fileSize = static_cast<uint32_t>(FileLength(InputFile));
+    if (size == kSizeOfInputFile) image.fileSize = static_cast<uint32_t>(FileLength(InputFile));
     if (image.deviceBitmap) {
         Display.enableCommand(kCmdSave, true);
         image.complete = 1;
@@ -260,9 +260,9 @@ void InvalidateStatusField(uint16_t field)
     Display.invalidateStatusField(field);
 }
 
-uint16_t BuildPalette(PaletteSlot slot, const uint8_t* rgb, size_t count, uint8_t flags)
+ErrorCode BuildPalette(PaletteSlot slot, const uint8_t* rgb, size_t count, uint8_t flags)
 {
-    SelectDisplayPalette(1);
+    SelectDisplayPalette(kDefaultPalette);
     Palette& palette = SlotPalette(slot);
     DeletePalette(palette);
     try {
@@ -274,7 +274,7 @@ uint16_t BuildPalette(PaletteSlot slot, const uint8_t* rgb, size_t count, uint8_
         palette.entries[i] = PaletteEntry{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], flags};
     palette.exists = true;
     CurrentImage.colorUsage = 1;
-    SelectDisplayPalette(0);
+    SelectDisplayPalette(kPicturePalette);
     return kOk;
 }
 
@@ -288,7 +288,7 @@ uint64_t PixelBlockBytes(const BitmapInfoHeader& header)
     return (uint64_t{RowBytes(header)} + RowPadding(header)) * static_cast<uint32_t>(header.height);
 }
 
-uint16_t CheckBlockSize(uint64_t bytes)
+ErrorCode CheckBlockSize(uint64_t bytes)
 {
     if (bytes <= PictureByteLimit) return kOk;
     RefusedPictureBytes = bytes;
@@ -297,7 +297,7 @@ uint16_t CheckBlockSize(uint64_t bytes)
 
 } // namespace
 
-uint16_t CheckPictureLimit(int32_t width, int32_t height, uint16_t bitCount)
+ErrorCode CheckPictureLimit(int32_t width, int32_t height, uint16_t bitCount)
 {
     BitmapInfoHeader header{};
     header.width = width;
@@ -306,12 +306,12 @@ uint16_t CheckPictureLimit(int32_t width, int32_t height, uint16_t bitCount)
     return CheckBlockSize(PixelBlockBytes(header));
 }
 
-uint16_t AllocateBits()
+ErrorCode AllocateBits()
 {
     ImageRecord& image = CurrentImage;
     FreeBits();
     uint64_t size = PixelBlockBytes(image.infoHeader);
-    if (uint16_t code = CheckBlockSize(size)) return code;
+    if (ErrorCode code = CheckBlockSize(size)) return code;
     // Allocated and filled with the background in one pass.
     try {
         image.bits.assign(size, BackgroundByte());
@@ -321,7 +321,7 @@ uint16_t AllocateBits()
     return kOk;
 }
 
-uint16_t BuildBitmapInfo(int32_t width, int32_t height, uint16_t bitCount, uint32_t colors)
+ErrorCode BuildBitmapInfo(int32_t width, int32_t height, uint16_t bitCount, uint32_t colors)
 {
     ImageRecord& image = CurrentImage;
     if (image.hasBitmapInfo) {
@@ -349,17 +349,17 @@ uint16_t BuildBitmapInfo(int32_t width, int32_t height, uint16_t bitCount, uint3
     image.rowPad = RowPadding(image.infoHeader);
     image.rowBytes = RowBytes(image.infoHeader);
 
-    if (uint16_t code = AllocateBits()) return code;
+    if (ErrorCode code = AllocateBits()) return code;
     image.deviceBitmap = true;
     return kOk;
 }
 
-uint16_t RunRasterLoad(uint16_t (*readFile)())
+ErrorCode RunRasterLoad(ErrorCode (*readFile)())
 {
     ClearImage();
     RefusedPictureBytes = 0;
     if (!FileOpenRead(InputFile, CurrentImage.path)) return kOpenFailed;
-    uint16_t code = readFile();
+    ErrorCode code = readFile();
     FileClose(InputFile);
     if (code != kOk) {
         ClearImage();
@@ -368,7 +368,7 @@ uint16_t RunRasterLoad(uint16_t (*readFile)())
     return code;
 }
 
-uint16_t ShowFinishedRow(uint32_t rowsDone, int32_t row)
+ErrorCode ShowFinishedRow(uint32_t rowsDone, int32_t row)
 {
     RefreshStatusField(rowsDone, kStatusProgress);
     YieldToMessages();

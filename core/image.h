@@ -94,7 +94,11 @@ extern File InputFile;
 void CreateDefaultPalette();
 
 void ClearImage();
-void SelectDisplayPalette(uint16_t mode);   // 1: default, 0: the image's
+enum PaletteChoice : uint16_t {
+    kPicturePalette = 0,    // the image's own: its local table, else its global one
+    kDefaultPalette = 1,
+};
+void SelectDisplayPalette(PaletteChoice choice);
 void FillWithBackground();
 uint32_t RowBytes(const BitmapInfoHeader& header);
 uint8_t RowPadding(const BitmapInfoHeader& header);
@@ -105,7 +109,11 @@ void RecordOutputSize(File& output, uint16_t flag);
 // target, records its size, progress 100. False, with fileSize as it was,
 // when the file could not be put in place.
 bool FinishSave(File& output);
-void FinishLoad(uint16_t flag);
+enum LoadSize : uint16_t {
+    kSizeUnchanged = 0,
+    kSizeOfInputFile = 1,   // the file just read is the picture's size
+};
+void FinishLoad(LoadSize size);
 void RefreshCursor();
 void SetCurrentCursor(uint16_t cursor);
 uint16_t CurrentCursor();
@@ -124,23 +132,23 @@ void RefreshStatusField(uint32_t value, uint16_t field);
 void InvalidateStatusField(uint16_t field);
 
 // Building a reader's palettes and bitmap (codes 2 to 9).
-uint16_t BuildPalette(PaletteSlot slot, const uint8_t* rgb, size_t count, uint8_t flags);
-uint16_t BuildBitmapInfo(int32_t width, int32_t height, uint16_t bitCount, uint32_t colors);
+ErrorCode BuildPalette(PaletteSlot slot, const uint8_t* rgb, size_t count, uint8_t flags);
+ErrorCode BuildBitmapInfo(int32_t width, int32_t height, uint16_t bitCount, uint32_t colors);
 // The pixel block for the current infoHeader, filled with the background (code 8).
-uint16_t AllocateBits();
+ErrorCode AllocateBits();
 // Code 8 when a picture of this size would take more than PictureByteLimit,
 // checked before anything is allocated; 0 otherwise.
-uint16_t CheckPictureLimit(int32_t width, int32_t height, uint16_t bitCount);
+ErrorCode CheckPictureLimit(int32_t width, int32_t height, uint16_t bitCount);
 
 // A raster load from CurrentImage.path: empties the picture, opens InputFile
 // (code 13), runs readFile, closes the file, and leaves the picture empty on
 // failure. A load the user cancelled is no error.
-uint16_t RunRasterLoad(uint16_t (*readFile)());
+ErrorCode RunRasterLoad(ErrorCode (*readFile)());
 
 // After each finished row of a load: progress (rows done), one yield, then
 // the row (counted from the top) repainted. kCancelled when the user cleared
 // the picture during the yield: the reader must then stop at once.
-uint16_t ShowFinishedRow(uint32_t rowsDone, int32_t row);
+ErrorCode ShowFinishedRow(uint32_t rowsDone, int32_t row);
 
 // Repaint one finished picture row (counted from the top) where the window shows it.
 void InvalidatePictureRow(int32_t row);

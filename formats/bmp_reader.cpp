@@ -26,7 +26,7 @@ size_t ReadSome(void* into, size_t count)
     return count == 0 ? 0 : FileRead(InputFile, into, count);
 }
 
-uint16_t ReadFileHeader()
+ErrorCode ReadFileHeader()
 {
     uint8_t raw[kBmpFileHeaderSize];
     if (ReadBytes(InputFile, raw, sizeof raw, kBadImageHeader) != kOk || raw[0] != 'B' || raw[1] != 'M') return kBadImageHeader;
@@ -37,7 +37,7 @@ uint16_t ReadFileHeader()
 
 // Reads the information header into bitmapInfo and completes it for a
 // picture held unpacked. compressed tells whether the file's pixels are not.
-uint16_t ReadInfoHeader(bool& compressed)
+ErrorCode ReadInfoHeader(bool& compressed)
 {
     ImageRecord& image = CurrentImage;
     image.hasBitmapInfo = true;
@@ -80,7 +80,7 @@ uint16_t ReadInfoHeader(bool& compressed)
 
 // The index table after the header, then the file's colour table into the
 // global palette. The table must fit SharedBuffer, which caps it at 256.
-uint16_t ReadColourTable()
+ErrorCode ReadColourTable()
 {
     BitmapInfo& info = CurrentImage.bitmapInfo;
     uint32_t count = info.header.clrUsed;
@@ -119,17 +119,17 @@ DecodeState s;
 
 // Shows row (counted from the bottom) once it is finished, letting other
 // work run first. 1 when the user cleared the picture meanwhile.
-uint16_t RepaintRow(uint32_t row)
+ErrorCode RepaintRow(uint32_t row)
 {
     if (row <= s.repaintedRow || row >= s.height) return kOk;
-    if (uint16_t code = ShowFinishedRow(row, static_cast<int32_t>(s.height - 1 - row))) return code;
+    if (ErrorCode code = ShowFinishedRow(row, static_cast<int32_t>(s.height - 1 - row))) return code;
     s.repaintedRow = row;
     return kOk;
 }
 
 // Rows come several at a time straight into bits, past the file's own
 // buffer, and are then shown one by one, as if each had been read alone.
-uint16_t DecodePlain()
+ErrorCode DecodePlain()
 {
     size_t rowsPerRead = s.stride == 0 ? s.height : std::max<size_t>(1, kPlainReadBytes / s.stride);
     for (uint32_t row = 0; row < s.height;) {
@@ -137,7 +137,7 @@ uint16_t DecodePlain()
         size_t got = ReadSome(s.bits + row * s.stride, rows * s.stride);
         size_t whole = s.stride == 0 ? rows : got / s.stride;
         for (size_t i = 0; i < whole; ++i, ++row)
-            if (uint16_t code = RepaintRow(row)) return code;
+            if (ErrorCode code = RepaintRow(row)) return code;
         if (whole < rows) return kBadBitmapData;
     }
     return kOk;
@@ -186,7 +186,7 @@ void PutRun4(unsigned count, uint8_t value)
     if ((count - done) % 2 != 0) PutNibble(pair >> 4);
 }
 
-uint16_t ReadLiteral8(unsigned count)
+ErrorCode ReadLiteral8(unsigned count)
 {
     size_t take = std::min<size_t>(count, s.size - s.pos);
     if (ErrorCode code = ReadBytes(InputFile, s.bits + s.pos, take, kBadBitmapData)) return code;
@@ -196,7 +196,7 @@ uint16_t ReadLiteral8(unsigned count)
     return kOk;
 }
 
-uint16_t ReadLiteral4(unsigned count)
+ErrorCode ReadLiteral4(unsigned count)
 {
     for (unsigned i = 0; i < count; i += 2) {
         int pair = FileReadByte(InputFile);
@@ -214,9 +214,9 @@ bool LiteralIsPadded(unsigned count, bool fourBit)
     return bytes % 2 != 0;
 }
 
-uint16_t EndLine()
+ErrorCode EndLine()
 {
-    if (uint16_t code = RepaintRow(s.row)) return code;
+    if (ErrorCode code = RepaintRow(s.row)) return code;
     if (s.row < s.height) ++s.row;
     s.pos = std::min(s.row * s.stride, s.size);
     s.highNibble = true;
@@ -229,7 +229,7 @@ enum class RleState : uint8_t {
     kLiteralPad,    // the byte that ends a stretch on a word boundary
 };
 
-uint16_t DecodeRle(bool fourBit)
+ErrorCode DecodeRle(bool fourBit)
 {
     RleState state = RleState::kCode;
     unsigned count = 0;
@@ -246,7 +246,7 @@ uint16_t DecodeRle(bool fourBit)
             }
             switch (code[1]) {
             case kBmpEndOfLine:
-                if (uint16_t result = EndLine()) return result;
+                if (ErrorCode result = EndLine()) return result;
                 break;
             case kBmpEndOfBitmap:
                 return kOk;
@@ -260,7 +260,7 @@ uint16_t DecodeRle(bool fourBit)
             break;
         }
         case RleState::kLiteral:
-            if (uint16_t result = fourBit ? ReadLiteral4(count) : ReadLiteral8(count)) return result;
+            if (ErrorCode result = fourBit ? ReadLiteral4(count) : ReadLiteral8(count)) return result;
             state = LiteralIsPadded(count, fourBit) ? RleState::kLiteralPad : RleState::kCode;
             break;
         case RleState::kLiteralPad:
@@ -272,7 +272,7 @@ uint16_t DecodeRle(bool fourBit)
     }
 }
 
-uint16_t Decode(bool compressed)
+ErrorCode Decode(bool compressed)
 {
     ImageRecord& image = CurrentImage;
     s = DecodeState{};
@@ -291,7 +291,7 @@ uint16_t Decode(bool compressed)
 // bytes on each code: on an end of line per row it leaves, and on at most 255
 // pixels per run or literal, so its codes must reach every row and fill at
 // least one row. Failing either ends as reading the data would: with 17.
-uint16_t CheckDataLength(bool compressed)
+ErrorCode CheckDataLength(bool compressed)
 {
     const ImageRecord& image = CurrentImage;
     uint64_t length = FileLength(InputFile);
@@ -305,35 +305,35 @@ uint16_t CheckDataLength(bool compressed)
     return codes >= rows && codes >= (width + 254) / 255 ? kOk : kBadBitmapData;
 }
 
-uint16_t ReadPicture()
+ErrorCode ReadPicture()
 {
     ImageRecord& image = CurrentImage;
-    if (uint16_t code = ReadFileHeader()) return code;
+    if (ErrorCode code = ReadFileHeader()) return code;
     bool compressed = false;
-    if (uint16_t code = ReadInfoHeader(compressed)) return code;
-    if (uint16_t code = ReadColourTable()) return code;
+    if (ErrorCode code = ReadInfoHeader(compressed)) return code;
+    if (ErrorCode code = ReadColourTable()) return code;
     const BitmapInfoHeader& h = image.infoHeader;
-    if (uint16_t code = CheckPictureLimit(h.width, h.height, h.bitCount)) return code;
-    if (uint16_t code = CheckDataLength(compressed)) return code;
-    if (uint16_t code = AllocateBits()) return code;
+    if (ErrorCode code = CheckPictureLimit(h.width, h.height, h.bitCount)) return code;
+    if (ErrorCode code = CheckDataLength(compressed)) return code;
+    if (ErrorCode code = AllocateBits()) return code;
     image.deviceBitmap = true;
 
     uint16_t savedCursor = BeginBusyCursor();
     Display.layoutView();
-    uint16_t code = Decode(compressed);
+    ErrorCode code = Decode(compressed);
     EndBusyCursor(savedCursor);
     if (code != kOk) return code;
 
     image.formatId = kFormatBmp;
     image.subFormat = compressed ? kSubBitmapRle : kSubBitmap;
     image.bitsPerPixel = image.infoHeader.bitCount;
-    FinishLoad(1);
+    FinishLoad(kSizeOfInputFile);
     return kOk;
 }
 
 } // namespace
 
-uint16_t ReadBmp()
+ErrorCode ReadBmp()
 {
     BmpHeader = BmpFileHeader{};
     return RunRasterLoad(ReadPicture);

@@ -29,7 +29,7 @@ uint32_t CompressionFor(uint16_t subFormat, uint16_t bitCount)
     return kBmpPlain;
 }
 
-uint16_t WriteHeaders(const BitmapInfoHeader& h, uint32_t offset, uint32_t fileSize)
+ErrorCode WriteHeaders(const BitmapInfoHeader& h, uint32_t offset, uint32_t fileSize)
 {
     uint8_t file[kBmpFileHeaderSize] = {'B', 'M'};
     PutLe32(file + 2, fileSize);
@@ -54,7 +54,7 @@ uint16_t WriteHeaders(const BitmapInfoHeader& h, uint32_t offset, uint32_t fileS
 
 // One entry per colour the header declares, so that the offset field and the
 // table agree: the colours the picture shows.
-uint16_t WriteColourTable(uint32_t count)
+ErrorCode WriteColourTable(uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i) {
         Rgb colour = PictureColour(static_cast<uint8_t>(i));
@@ -223,7 +223,7 @@ void EncodeRow4(const uint8_t* row, uint32_t width)
 }
 
 // Writes the pixel stream row by row, then patches the file and image sizes.
-uint16_t EncodeRle(uint32_t fileSize)
+ErrorCode EncodeRle(uint32_t fileSize)
 {
     const ImageRecord& image = CurrentImage;
     uint32_t width = static_cast<uint32_t>(image.infoHeader.width);
@@ -259,12 +259,12 @@ uint16_t EncodeRle(uint32_t fileSize)
     return kOk;
 }
 
-uint16_t WritePixels(const BitmapInfoHeader& h, uint32_t fileSize)
+ErrorCode WritePixels(const BitmapInfoHeader& h, uint32_t fileSize)
 {
     const ImageRecord& image = CurrentImage;
     uint16_t savedCursor = BeginBusyCursor();
     RefreshStatusField(0, kStatusProgress);
-    uint16_t code = kOk;
+    ErrorCode code = kOk;
     if (h.compression == kBmpPlain) {
         if (!FileWrite(Output, image.bits.data(), image.bits.size())) code = kWriteBitmapData;
     } else {
@@ -275,7 +275,7 @@ uint16_t WritePixels(const BitmapInfoHeader& h, uint32_t fileSize)
     return code;
 }
 
-uint16_t WriteFile()
+ErrorCode WriteFile()
 {
     const ImageRecord& image = CurrentImage;
     BitmapInfoHeader h{};
@@ -293,20 +293,20 @@ uint16_t WriteFile()
     uint32_t offset = kBmpFileHeaderSize + kBmpInfoHeaderSize + 4 * h.clrUsed;
     uint32_t fileSize = offset + h.sizeImage;
 
-    if (uint16_t code = WriteHeaders(h, offset, fileSize)) return code;
-    if (uint16_t code = WriteColourTable(h.clrUsed)) return code;
+    if (ErrorCode code = WriteHeaders(h, offset, fileSize)) return code;
+    if (ErrorCode code = WriteColourTable(h.clrUsed)) return code;
     return WritePixels(h, fileSize);
 }
 
 } // namespace
 
-uint16_t WriteBmp()
+ErrorCode WriteBmp()
 {
     ImageRecord& image = CurrentImage;
     if (!image.deviceBitmap || !image.complete) return kNothingToSave;
     if (SaveChoice.bitCount != image.infoHeader.bitCount) return kNotImplemented;
     if (!FileCreate(Output, image.path)) return kOpenFailed;
-    uint16_t code = WriteFile();
+    ErrorCode code = WriteFile();
     if (code != kOk) {
         FileDiscard(Output);
         return code;

@@ -33,10 +33,11 @@ void BuildDebugReport(uint16_t kind, std::string& caption, std::string& text)
 {
     caption.clear();
     text.clear();
-    bool known = kind < 400 ? GifReport(kind, caption, text)
-                 : kind < 500 ? BmpReport(kind, caption, text)
-                 : kind < 600 ? PcxReport(kind, caption, text)
-                              : JpegReport(kind, caption, text);
+    // Each format's kinds start a hundred of their own.
+    bool known = kind < kBmpFileReport           ? GifReport(kind, caption, text)
+                 : kind < kPcxHeaderReport       ? BmpReport(kind, caption, text)
+                 : kind < kJpegApplicationReport ? PcxReport(kind, caption, text)
+                                                 : JpegReport(kind, caption, text);
     if (!known) {
         caption = "General Error";
         text = "Unknown Debug Message Attempted.";

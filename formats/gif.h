@@ -54,7 +54,7 @@ uint16_t DecodeGifImage(bool interlaced);
 
 // Writes the LZW code size and the image data sub-blocks of the picture to
 // out: 0, or an error code. Pixels are masked to the colour table's size.
-uint16_t EncodeGifImage(File& out, uint8_t rootSize, uint8_t pixelMask);
+ErrorCode EncodeGifImage(File& out, uint8_t rootSize, uint8_t pixelMask);
 // Writes a block and pushes it to the disk, so that a full disk is blamed on
 // the block that met it.
 bool WriteGifBlock(File& out, const void* data, size_t size);

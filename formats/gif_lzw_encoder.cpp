@@ -72,7 +72,7 @@ bool WriteSubBlock(void* context, const uint8_t* bytes, size_t count, bool last)
 
 } // namespace
 
-uint16_t EncodeGifImage(File& out, uint8_t rootSize, uint8_t pixelMask)
+ErrorCode EncodeGifImage(File& out, uint8_t rootSize, uint8_t pixelMask)
 {
     const ImageRecord& image = CurrentImage;
     size_t lineBytes = size_t{image.rowBytes} * (8 / image.infoHeader.bitCount);

@@ -21,7 +21,7 @@ size_t TableEntries(uint8_t packed)
 }
 
 // The colour table that follows a descriptor, into the given palette slot.
-uint16_t ReadColourTable(uint8_t packed, PaletteSlot slot, ErrorCode shortCode, uint8_t flags)
+ErrorCode ReadColourTable(uint8_t packed, PaletteSlot slot, ErrorCode shortCode, uint8_t flags)
 {
     size_t count = TableEntries(packed);
     uint8_t rgb[3 * 256];
@@ -30,7 +30,7 @@ uint16_t ReadColourTable(uint8_t packed, PaletteSlot slot, ErrorCode shortCode, 
 }
 
 // Comment and plain-text data: each sub-block is shown, then dropped.
-uint16_t ReadTextSubBlocks(uint16_t memoryCode, ErrorCode shortCode, uint16_t report)
+ErrorCode ReadTextSubBlocks(ErrorCode memoryCode, ErrorCode shortCode, DebugKind report)
 {
     ImageRecord& image = CurrentImage;
     for (;;) {
@@ -51,7 +51,7 @@ uint16_t ReadTextSubBlocks(uint16_t memoryCode, ErrorCode shortCode, uint16_t re
     }
 }
 
-uint16_t ReadExtension()
+ErrorCode ReadExtension()
 {
     ReadValue label = ReadU8(InputFile, kUnexpectedEof);
     if (label.code != kOk) return label.code;
@@ -113,7 +113,7 @@ bool DataCanFill(uint64_t pixels)
     return codes * std::min<uint64_t>(codes, 4096) >= pixels;
 }
 
-uint16_t ReadImage(bool hasGlobalTable)
+ErrorCode ReadImage(bool hasGlobalTable)
 {
     uint8_t raw[9];
     if (ErrorCode code = ReadBytes(InputFile, raw, 9, kGifBadImageDescriptor)) return code;
@@ -121,7 +121,7 @@ uint16_t ReadImage(bool hasGlobalTable)
     desc = GifImageDescriptor{Le16(raw), Le16(raw + 2), Le16(raw + 4), Le16(raw + 6), raw[8]};
     bool hasLocalTable = desc.packed & 0x80;
     if (hasLocalTable) {
-        if (uint16_t code = ReadColourTable(desc.packed, kLocalSlot, kGifBadLocalTable, kPcNoCollapse))
+        if (ErrorCode code = ReadColourTable(desc.packed, kLocalSlot, kGifBadLocalTable, kPcNoCollapse))
             return code;
     }
     DebugReport(kGifImageReport);
@@ -132,18 +132,19 @@ uint16_t ReadImage(bool hasGlobalTable)
     uint16_t bitCount = BitsForColorCount(colors);
     // An image without pixels describes nothing to show.
     if (desc.width == 0 || desc.height == 0) return kGifBadImageDescriptor;
-    if (uint16_t code = CheckPictureLimit(desc.width, desc.height, bitCount)) return code;
+    if (ErrorCode code = CheckPictureLimit(desc.width, desc.height, bitCount)) return code;
     if (!DataCanFill(uint64_t{desc.width} * desc.height)) return kUnexpectedEof;
-    if (uint16_t code = BuildBitmapInfo(desc.width, desc.height, bitCount, colors)) return code;
+    if (ErrorCode code = BuildBitmapInfo(desc.width, desc.height, bitCount, colors)) return code;
 
     uint16_t savedCursor = BeginBusyCursor();
     Display.layoutView();
-    uint16_t code = DecodeGifImage(desc.packed & 0x40);
+    // The decoder still answers in a plain word; what it answers is always a code.
+    ErrorCode code = static_cast<ErrorCode>(DecodeGifImage(desc.packed & 0x40));
     EndBusyCursor(savedCursor);
     return code;
 }
 
-uint16_t ReadBlocks()
+ErrorCode ReadBlocks()
 {
     ImageRecord& image = CurrentImage;
     GifBlockRecord& gif = GifBlock;
@@ -159,7 +160,7 @@ uint16_t ReadBlocks()
     DebugReport(kGifScreenReport);
 
     if (hasGlobalTable) {
-        if (uint16_t code = ReadColourTable(gif.screen.packed, kGlobalSlot, kGifBadGlobalTable, 0)) return code;
+        if (ErrorCode code = ReadColourTable(gif.screen.packed, kGlobalSlot, kGifBadGlobalTable, 0)) return code;
         image.backgroundIndex = gif.screen.backgroundIndex;
     }
 
@@ -167,7 +168,7 @@ uint16_t ReadBlocks()
         ReadValue control = ReadU8(InputFile, kUnexpectedEof);
         if (control.code != kOk) return control.code;
         gif.control = static_cast<uint8_t>(control.value);
-        uint16_t code = kOk;
+        ErrorCode code = kOk;
         switch (gif.control) {
         case 0x00:
             continue;
@@ -182,7 +183,7 @@ uint16_t ReadBlocks()
             image.formatId = kFormatGif;
             image.subFormat = version89 ? kSubGif89a : kSubGif87a;
             image.bitsPerPixel = image.infoHeader.bitCount;
-            FinishLoad(1);
+            FinishLoad(kSizeOfInputFile);
             return kOk;
         default:
             DebugReport(kGifUnknownControlReport);
@@ -194,7 +195,7 @@ uint16_t ReadBlocks()
 
 } // namespace
 
-uint16_t ReadGif()
+ErrorCode ReadGif()
 {
     GifBlock = GifBlockRecord{};
     return RunRasterLoad(ReadBlocks);

@@ -46,7 +46,7 @@ bool WriteColourTable(const Palette& palette, uint32_t entries)
     return WriteGifBlock(output, rgb, 3 * size_t{entries});
 }
 
-uint16_t WriteComment()
+ErrorCode WriteComment()
 {
     uint8_t block[2 + 3 * 256 + 1];
     size_t size = 0;
@@ -64,7 +64,7 @@ uint16_t WriteComment()
     return WriteGifBlock(output, block, size) ? kOk : kGifSaveComment;
 }
 
-uint16_t WriteApplication()
+ErrorCode WriteApplication()
 {
     uint8_t header[3 + 11] = {0x21, 0xFF, 11};
     std::memcpy(header + 3, kApplicationIdentifier, 11);
@@ -74,16 +74,16 @@ uint16_t WriteApplication()
     return WriteGifBlock(output, data, sizeof data) ? kOk : kGifSaveComment;
 }
 
-uint16_t WriteImageData(uint8_t rootSize, uint8_t pixelMask)
+ErrorCode WriteImageData(uint8_t rootSize, uint8_t pixelMask)
 {
     uint16_t savedCursor = BeginBusyCursor();
     RefreshStatusField(0, kStatusProgress);
-    uint16_t code = EncodeGifImage(output, rootSize, pixelMask);
+    ErrorCode code = EncodeGifImage(output, rootSize, pixelMask);
     EndBusyCursor(savedCursor);
     return code;
 }
 
-uint16_t WriteBlocks()
+ErrorCode WriteBlocks()
 {
     const ImageRecord& image = CurrentImage;
     const Palette& global = PaletteSet.globalPalette;
@@ -108,8 +108,8 @@ uint16_t WriteBlocks()
     if (global.exists && !WriteColourTable(global, entries)) return kGifSaveGlobalTable;
 
     if (SaveChoice.subFormat == kSubGif89a) {
-        if (uint16_t code = WriteComment()) return code;
-        if (uint16_t code = WriteApplication()) return code;
+        if (ErrorCode code = WriteComment()) return code;
+        if (ErrorCode code = WriteApplication()) return code;
     }
 
     uint8_t descriptor[10] = {0x2C};
@@ -120,7 +120,7 @@ uint16_t WriteBlocks()
     if (local.exists && !WriteColourTable(local, entries)) return kGifSaveLocalTable;
 
     uint8_t rootSize = std::max<uint8_t>(Log2(entries), 2);
-    if (uint16_t code = WriteImageData(rootSize, static_cast<uint8_t>(entries - 1))) return code;
+    if (ErrorCode code = WriteImageData(rootSize, static_cast<uint8_t>(entries - 1))) return code;
 
     const uint8_t trailer = 0x3B;
     if (!WriteGifBlock(output, &trailer, 1) || !FinishSave(output)) return kGifSaveTerminator;
@@ -134,14 +134,14 @@ bool WriteGifBlock(File& out, const void* data, size_t size)
     return FileWrite(out, data, size) && FileFlush(out);
 }
 
-uint16_t WriteGif()
+ErrorCode WriteGif()
 {
     const ImageRecord& image = CurrentImage;
     bool empty = image.infoHeader.width <= 0 || image.infoHeader.height <= 0;
     if (!image.deviceBitmap || !image.complete || empty) return kNothingToSave;
     // The new file grows beside the old one and replaces it only when whole.
     if (!FileCreate(output, image.path)) return kOpenFailed;
-    uint16_t code = WriteBlocks();
+    ErrorCode code = WriteBlocks();
     if (code != kOk) FileDiscard(output);
     return code;
 }

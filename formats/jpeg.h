@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "resources/strings.h"
+
 struct JpegMarkerRecord {
     uint16_t marker;              // the two bytes as read: 0xFF low, the marker code high
     uint16_t length;              // the segment's length, counting itself
@@ -43,4 +45,4 @@ extern JpegMarkerRecord JpegMarker;
 // Tests the segment in JpegMarker by its marker: 0 or the segment's code.
 // argument: the code count of a Huffman table, the component count when one
 // frame component is tested, else 0.
-uint16_t CheckJpegSegment(uint16_t argument);
+ErrorCode CheckJpegSegment(uint16_t argument);

@@ -47,8 +47,8 @@ enum class WalkState {
 // The fields of a segment the walk handles, and the code the segment fails
 // with when its length is too small for them.
 struct SegmentHandler {
-    uint16_t (*read)();
-    uint16_t code;
+    ErrorCode (*read)();
+    ErrorCode code;
 };
 
 constexpr uint8_t kJfifIdentifier[5] = {'J', 'F', 'I', 'F', 0};
@@ -57,7 +57,7 @@ constexpr uint16_t kJfifHeaderBytes = kLengthBytes + sizeof kJfifIdentifier;
 constexpr uint16_t kJfifFieldBytes = 9;
 
 uint16_t remaining;       // bytes of the current segment not yet read
-uint16_t segmentCode;     // what the current segment fails with
+ErrorCode segmentCode;    // what the current segment fails with
 
 constexpr uint16_t MarkerWord(uint8_t code)
 {
@@ -78,7 +78,7 @@ ErrorCode Fetch(uint16_t count, ErrorCode onShort)
 // The next count bytes of the segment, into SharedBuffer. A length that
 // leaves fewer would make remaining wrap and the skip leap far past the
 // segment, so the segment is refused with its own code.
-uint16_t Take(uint16_t count)
+ErrorCode Take(uint16_t count)
 {
     if (count > remaining) return segmentCode;
     if (ErrorCode code = Fetch(count, kUnexpectedEof)) return code;
@@ -88,7 +88,7 @@ uint16_t Take(uint16_t count)
 
 // Starts counting the segment's unread bytes after its first headerBytes; a
 // length that cannot even hold those is the segment's fault too.
-uint16_t OpenSegment(uint16_t headerBytes, uint16_t code)
+ErrorCode OpenSegment(uint16_t headerBytes, ErrorCode code)
 {
     segmentCode = code;
     if (JpegMarker.length < headerBytes) return code;
@@ -112,7 +112,7 @@ void StoreJfifFields(const uint8_t* p)
     jpeg.yThumbnail = p[8];
 }
 
-uint16_t ReadSignature()
+ErrorCode ReadSignature()
 {
     JpegMarkerRecord& jpeg = JpegMarker;
     if (Fetch(4, kBadImageHeader) != kOk || !IsMarker(SharedBuffer, kStartOfImage) || !IsMarker(SharedBuffer + 2, kApplication0))
@@ -126,18 +126,18 @@ uint16_t ReadSignature()
     return OpenSegment(kJfifHeaderBytes, kJpegBadApp0);
 }
 
-uint16_t ReadJfifFields()
+ErrorCode ReadJfifFields()
 {
-    if (uint16_t code = Take(kJfifFieldBytes)) return code;
+    if (ErrorCode code = Take(kJfifFieldBytes)) return code;
     StoreJfifFields(SharedBuffer);
-    if (uint16_t code = CheckJpegSegment(0)) return code;
+    if (ErrorCode code = CheckJpegSegment(0)) return code;
     // The thumbnail is part of the rest and goes with it.
     SkipRest();
     DebugReport(kJpegJfifReport);
     return kOk;
 }
 
-uint16_t ReadMarker()
+ErrorCode ReadMarker()
 {
     if (ErrorCode code = Fetch(2, kUnexpectedEof)) return code;
     JpegMarker.marker = static_cast<uint16_t>(SharedBuffer[0] | SharedBuffer[1] << 8);
@@ -151,36 +151,36 @@ uint16_t ReadMarker()
     return kOk;
 }
 
-uint16_t ReadLength()
+ErrorCode ReadLength()
 {
     if (ErrorCode code = Fetch(kLengthBytes, kUnexpectedEof)) return code;
     JpegMarker.length = Be16(SharedBuffer);
     return kOk;
 }
 
-uint16_t ReadBaselineFrame()
+ErrorCode ReadBaselineFrame()
 {
     JpegMarkerRecord& jpeg = JpegMarker;
-    if (uint16_t code = Take(6)) return code;
+    if (ErrorCode code = Take(6)) return code;
     jpeg.samplePrecision = SharedBuffer[0];
     jpeg.height = Be16(SharedBuffer + 1);
     jpeg.width = Be16(SharedBuffer + 3);
     jpeg.componentCount = SharedBuffer[5];
-    if (uint16_t code = CheckJpegSegment(0)) return code;
+    if (ErrorCode code = CheckJpegSegment(0)) return code;
     for (unsigned i = 0; i < jpeg.componentCount; ++i) {
-        if (uint16_t code = Take(3)) return code;
+        if (ErrorCode code = Take(3)) return code;
         jpeg.componentId = SharedBuffer[0];
         jpeg.hSampling = SharedBuffer[1] >> 4;
         jpeg.vSampling = SharedBuffer[1] & 0x0F;
         jpeg.quantSelector = SharedBuffer[2];
-        if (uint16_t code = CheckJpegSegment(jpeg.componentCount)) return code;
+        if (ErrorCode code = CheckJpegSegment(jpeg.componentCount)) return code;
         DebugReport(kJpegFrameReport);
     }
     return kOk;
 }
 
 // Frames of the other coding processes are only shown, with their fields empty.
-uint16_t ReadOtherFrame()
+ErrorCode ReadOtherFrame()
 {
     JpegMarkerRecord& jpeg = JpegMarker;
     jpeg.samplePrecision = 0;
@@ -196,27 +196,27 @@ uint16_t ReadOtherFrame()
 }
 
 // Only the segment's first table is read; the others go with the rest.
-uint16_t ReadHuffmanTable()
+ErrorCode ReadHuffmanTable()
 {
     JpegMarkerRecord& jpeg = JpegMarker;
-    if (uint16_t code = Take(17)) return code;
+    if (ErrorCode code = Take(17)) return code;
     jpeg.tableClass = SharedBuffer[0] >> 4;
     jpeg.tableId = SharedBuffer[0] & 0x0F;
     std::memcpy(jpeg.codeCounts, SharedBuffer + 1, sizeof jpeg.codeCounts);
     uint16_t valueCount = 0;
     for (uint8_t count : jpeg.codeCounts) valueCount = static_cast<uint16_t>(valueCount + count);
-    if (uint16_t code = CheckJpegSegment(valueCount)) return code;
+    if (ErrorCode code = CheckJpegSegment(valueCount)) return code;
     // The check has held valueCount to the 256 values the record has room for.
-    if (uint16_t code = Take(valueCount)) return code;
+    if (ErrorCode code = Take(valueCount)) return code;
     std::memcpy(jpeg.codeValues, SharedBuffer, valueCount);
     DebugReport(kJpegHuffmanReport);
     return kOk;
 }
 
-uint16_t ReadScan()
+ErrorCode ReadScan()
 {
     JpegMarkerRecord& jpeg = JpegMarker;
-    if (uint16_t code = Take(1)) return code;
+    if (ErrorCode code = Take(1)) return code;
     jpeg.scanComponentCount = SharedBuffer[0];
     jpeg.spectralStart = 0;
     jpeg.spectralEnd = 0;
@@ -224,64 +224,64 @@ uint16_t ReadScan()
     jpeg.approxLow = 0;
     if (jpeg.scanComponentCount > sizeof jpeg.scanComponents) return kJpegBadScan;
     for (unsigned i = 0; i < jpeg.scanComponentCount; ++i) {
-        if (uint16_t code = Take(2)) return code;
+        if (ErrorCode code = Take(2)) return code;
         jpeg.scanComponents[i] = SharedBuffer[0];
         jpeg.dcTables[i] = SharedBuffer[1] >> 4;
         jpeg.acTables[i] = SharedBuffer[1] & 0x0F;
     }
-    if (uint16_t code = Take(3)) return code;
+    if (ErrorCode code = Take(3)) return code;
     jpeg.spectralStart = SharedBuffer[0];
     jpeg.spectralEnd = SharedBuffer[1];
     jpeg.approxHigh = SharedBuffer[2] >> 4;
     jpeg.approxLow = SharedBuffer[2] & 0x0F;
-    if (uint16_t code = CheckJpegSegment(0)) return code;
+    if (ErrorCode code = CheckJpegSegment(0)) return code;
     DebugReport(kJpegScanReport);
     return kOk;
 }
 
 // Only the segment's first table is read; the others go with the rest.
-uint16_t ReadQuantizationTable()
+ErrorCode ReadQuantizationTable()
 {
     JpegMarkerRecord& jpeg = JpegMarker;
-    if (uint16_t code = Take(1)) return code;
+    if (ErrorCode code = Take(1)) return code;
     jpeg.quantPrecision = SharedBuffer[0] >> 4;
     jpeg.quantId = SharedBuffer[0] & 0x0F;
-    if (uint16_t code = CheckJpegSegment(0)) return code;
+    if (ErrorCode code = CheckJpegSegment(0)) return code;
     bool wide = jpeg.quantPrecision == 1;
-    if (uint16_t code = Take(wide ? 128 : 64)) return code;
+    if (ErrorCode code = Take(wide ? 128 : 64)) return code;
     for (size_t i = 0; i < 64; ++i) jpeg.quantValues[i] = wide ? Be16(SharedBuffer + 2 * i) : SharedBuffer[i];
     DebugReport(kJpegQuantizationReport);
     return kOk;
 }
 
-uint16_t ReadLineCount()
+ErrorCode ReadLineCount()
 {
-    if (uint16_t code = Take(2)) return code;
+    if (ErrorCode code = Take(2)) return code;
     JpegMarker.lineCount = Be16(SharedBuffer);
     DebugReport(kJpegLineCountReport);
     return kOk;
 }
 
-uint16_t ReadRestartInterval()
+ErrorCode ReadRestartInterval()
 {
-    if (uint16_t code = Take(2)) return code;
+    if (ErrorCode code = Take(2)) return code;
     JpegMarker.restartInterval = Be16(SharedBuffer);
-    if (uint16_t code = CheckJpegSegment(0)) return code;
+    if (ErrorCode code = CheckJpegSegment(0)) return code;
     DebugReport(kJpegRestartIntervalReport);
     return kOk;
 }
 
-uint16_t ReadJfifSegment()
+ErrorCode ReadJfifSegment()
 {
-    if (uint16_t code = Take(sizeof kJfifIdentifier + kJfifFieldBytes)) return code;
+    if (ErrorCode code = Take(sizeof kJfifIdentifier + kJfifFieldBytes)) return code;
     std::memcpy(JpegMarker.identifier, SharedBuffer, sizeof kJfifIdentifier);
     StoreJfifFields(SharedBuffer + sizeof kJfifIdentifier);
-    if (uint16_t code = CheckJpegSegment(0)) return code;
+    if (ErrorCode code = CheckJpegSegment(0)) return code;
     DebugReport(kJpegJfifReport);
     return kOk;
 }
 
-uint16_t ReadApplication()
+ErrorCode ReadApplication()
 {
     DebugReport(kJpegApplicationReport);
     return kOk;
@@ -314,22 +314,22 @@ SegmentHandler HandlerFor(uint16_t marker)
     return {nullptr, kOk};
 }
 
-uint16_t ReadSegment()
+ErrorCode ReadSegment()
 {
     SegmentHandler handler = HandlerFor(JpegMarker.marker);
     if (handler.read == nullptr) return kNotImplemented;
-    if (uint16_t code = OpenSegment(kLengthBytes, handler.code)) return code;
-    if (uint16_t code = handler.read()) return code;
+    if (ErrorCode code = OpenSegment(kLengthBytes, handler.code)) return code;
+    if (ErrorCode code = handler.read()) return code;
     SkipRest();
     return kOk;
 }
 
 // Every path ends with a code: the walk has no end that loads a picture.
-uint16_t Walk()
+ErrorCode Walk()
 {
     WalkState state = WalkState::kSignature;
     for (;;) {
-        uint16_t code = kOk;
+        ErrorCode code = kOk;
         switch (state) {
         case WalkState::kSignature:
             code = ReadSignature();
@@ -358,7 +358,7 @@ uint16_t Walk()
 
 } // namespace
 
-uint16_t CheckJpegSegment(uint16_t argument)
+ErrorCode CheckJpegSegment(uint16_t argument)
 {
     const JpegMarkerRecord& jpeg = JpegMarker;
     // Lengths are 16-bit: one shorter than what is taken off it wraps.
@@ -404,12 +404,12 @@ uint16_t CheckJpegSegment(uint16_t argument)
     }
 }
 
-uint16_t ReadJpeg()
+ErrorCode ReadJpeg()
 {
     ClearImage();
     JpegMarker = JpegMarkerRecord{};
     if (!FileOpenRead(InputFile, CurrentImage.path)) return kOpenFailed;
-    uint16_t code = Walk();
+    ErrorCode code = Walk();
     FileClose(InputFile);
     ClearImage();
     return code;

@@ -74,7 +74,7 @@ inline bool PutByte(LzwEncoder& e, uint8_t byte)
 }
 
 // Appends a code of the current width; 0, or kWriteBitmapData when the sink refused.
-uint16_t PutCode(LzwEncoder& e, uint16_t code)
+ErrorCode PutCode(LzwEncoder& e, uint16_t code)
 {
     e.bits |= uint32_t{code} << e.held;
     e.held += e.width;
@@ -95,13 +95,13 @@ void ResetCodes(LzwEncoder& e)
 // The longest known string is extended pixel by pixel; when the next pixel
 // leaves the table, its code goes out and the longer string gets the next code.
 template <typename Pairs>
-uint16_t EncodeCodes(LzwEncoder& e, Pairs& pairs)
+ErrorCode EncodeCodes(LzwEncoder& e, Pairs& pairs)
 {
     const uint8_t* line = e.source.line(e.source.context, 0);
     uint16_t prefix = line[0] & e.pixelMask;
     ResetCodes(e);
     pairs.Clear(e.root);
-    if (uint16_t code = PutCode(e, e.clear)) return code;
+    if (ErrorCode code = PutCode(e, e.clear)) return code;
 
     uint32_t x = 1;
     for (uint32_t row = 0; row < e.source.height; ++row, x = 0) {
@@ -113,13 +113,13 @@ uint16_t EncodeCodes(LzwEncoder& e, Pairs& pairs)
                 prefix = Pairs::Code(cell);
                 continue;
             }
-            if (uint16_t code = PutCode(e, prefix)) return code;
+            if (ErrorCode code = PutCode(e, prefix)) return code;
             uint16_t defined = e.next;
             if (e.next < kLzwCodes) Pairs::Store(cell, prefix, pixel, e.next++);
             if (defined == e.limit) {
                 if (e.limit == kLzwCodes) {
                     // The table is full: a clear code, still 12 bits wide, starts it afresh.
-                    if (uint16_t code = PutCode(e, e.clear)) return code;
+                    if (ErrorCode code = PutCode(e, e.clear)) return code;
                     ResetCodes(e);
                     pairs.Clear(e.root);
                 } else {
@@ -130,18 +130,18 @@ uint16_t EncodeCodes(LzwEncoder& e, Pairs& pairs)
             prefix = pixel;
         }
     }
-    if (uint16_t code = PutCode(e, prefix)) return code;
+    if (ErrorCode code = PutCode(e, prefix)) return code;
     // A decoder defines a code for the last string too, and widens its codes
     // when that fills the width: the end code must come at the width it reads.
     if (e.next == e.limit && e.limit < kLzwCodes) ++e.width;
-    if (uint16_t code = PutCode(e, e.end)) return code;
+    if (ErrorCode code = PutCode(e, e.end)) return code;
     // The last bits, made up to a byte with zeros.
     if (e.held > 0) e.bytes[e.byteCount++] = static_cast<uint8_t>(e.bits);
     return FlushBytes(e, true) ? kOk : kWriteBitmapData;
 }
 
 template <typename Pairs>
-uint16_t EncodeWith(LzwEncoder& e)
+ErrorCode EncodeWith(LzwEncoder& e)
 {
     std::unique_ptr<Pairs> pairs(new (std::nothrow) Pairs);
     if (!pairs) return kGifStringTableMemory;
@@ -150,7 +150,7 @@ uint16_t EncodeWith(LzwEncoder& e)
 
 } // namespace
 
-uint16_t LzwEncode(LzwEncoder& e)
+ErrorCode LzwEncode(LzwEncoder& e)
 {
     e.bits = 0;
     e.held = 0;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "resources/strings.h"
+
 constexpr uint16_t kLzwCodes = 4096;
 // The codes go to the sink this many bytes at a time (the last piece may be shorter).
 constexpr size_t kLzwSinkPiece = 255;
@@ -40,4 +42,4 @@ struct LzwEncoder {
 
 // Encodes the source's pixels, from a clear code to the end code: kOk, or
 // kGifStringTableMemory, or kWriteBitmapData when the sink refused.
-uint16_t LzwEncode(LzwEncoder& encoder);
+ErrorCode LzwEncode(LzwEncoder& encoder);

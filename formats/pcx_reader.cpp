@@ -72,7 +72,7 @@ constexpr size_t kRunSlack = 64;
 
 // One encoded line of length bytes. A run that reaches past the line's end
 // ends it; the rest of the run is dropped.
-uint16_t DecodeLine(InputBlock& in, uint8_t* line, size_t length)
+ErrorCode DecodeLine(InputBlock& in, uint8_t* line, size_t length)
 {
     size_t count = 0;
     while (count < length) {
@@ -151,7 +151,7 @@ void StoreLine(const uint8_t* line, int32_t r)
         std::memcpy(row, line, std::min<size_t>(image.rowBytes, h.bytesPerLine));
 }
 
-uint16_t DecodePixels()
+ErrorCode DecodePixels()
 {
     const PcxHeaderRecord& h = PcxHeader;
     size_t lineLength = size_t{h.planes} * h.bytesPerLine;
@@ -162,17 +162,17 @@ uint16_t DecodePixels()
     int32_t repainted = 0;
     for (int32_t r = 0; r < height; ++r) {
         if (r > repainted) {
-            if (uint16_t code = ShowFinishedRow(static_cast<uint32_t>(r), r - 1)) return code;
+            if (ErrorCode code = ShowFinishedRow(static_cast<uint32_t>(r), r - 1)) return code;
             repainted = r;
         }
-        if (uint16_t code = DecodeLine(in, line.get(), lineLength)) return code;
+        if (ErrorCode code = DecodeLine(in, line.get(), lineLength)) return code;
         StoreLine(line.get(), r);
     }
     return kOk;
 }
 
 // The palette of a 256-colour file: the marker and 768 bytes that end it.
-uint16_t ReadTailPalette(uint8_t* tail)
+ErrorCode ReadTailPalette(uint8_t* tail)
 {
     uint64_t length = FileLength(InputFile);
     if (length < kPcxTailPaletteSize || !FileSeek(InputFile, length - kPcxTailPaletteSize) ||
@@ -199,7 +199,7 @@ bool DataCanFill(uint32_t rows, bool tailPalette)
     return data >= rows * lineMinimum;
 }
 
-uint16_t ReadHeaderAndPixels()
+ErrorCode ReadHeaderAndPixels()
 {
     ImageRecord& image = CurrentImage;
     const PcxHeaderRecord& h = PcxHeader;
@@ -232,27 +232,27 @@ uint16_t ReadHeaderAndPixels()
     uint8_t tail[kPcxTailPaletteSize];
     const uint8_t* rgb = h.palette;
     if (colors == 256) {
-        if (uint16_t code = ReadTailPalette(tail)) return code;
+        if (ErrorCode code = ReadTailPalette(tail)) return code;
         rgb = tail + 1;
     }
     // Common writers leave a two-colour file's header palette zero: two
     // equal colours can never be what the file means, so it is black and white.
     static constexpr uint8_t kBlackAndWhite[6] = {0, 0, 0, 255, 255, 255};
     if (twoColours && std::memcmp(rgb, rgb + 3, 3) == 0) rgb = kBlackAndWhite;
-    if (uint16_t code = BuildPalette(kGlobalSlot, rgb, colors, 0)) return code;
+    if (ErrorCode code = BuildPalette(kGlobalSlot, rgb, colors, 0)) return code;
     image.backgroundIndex = 0;
-    if (uint16_t code = CheckPictureLimit(width, height, bitCount)) return code;
+    if (ErrorCode code = CheckPictureLimit(width, height, bitCount)) return code;
     if (!DataCanFill(static_cast<uint32_t>(height), colors == 256)) return kUnexpectedEof;
-    if (uint16_t code = BuildBitmapInfo(width, height, bitCount, colors)) return code;
+    if (ErrorCode code = BuildBitmapInfo(width, height, bitCount, colors)) return code;
 
     uint16_t savedCursor = BeginBusyCursor();
     Display.layoutView();
-    uint16_t code = DecodePixels();
+    ErrorCode code = DecodePixels();
     if (code == kOk) {
         image.formatId = kFormatPcx;
         image.subFormat = h.version == 5 ? kSubPcx30 : kSubPcx28;
         image.bitsPerPixel = 0;
-        FinishLoad(1);
+        FinishLoad(kSizeOfInputFile);
     }
     EndBusyCursor(savedCursor);
     return code;
@@ -260,7 +260,7 @@ uint16_t ReadHeaderAndPixels()
 
 } // namespace
 
-uint16_t ReadPcx()
+ErrorCode ReadPcx()
 {
     PcxHeader = PcxHeaderRecord{};
     return RunRasterLoad(ReadHeaderAndPixels);

@@ -128,7 +128,7 @@ size_t EncodePlaneLine(const uint8_t* data, uint32_t length, uint32_t bytesPerLi
     return static_cast<size_t>(o - out);
 }
 
-uint16_t EncodeLines(File& out, const PcxLayout& layout)
+ErrorCode EncodeLines(File& out, const PcxLayout& layout)
 {
     const ImageRecord& image = CurrentImage;
     std::unique_ptr<uint8_t[]> encoded(new (std::nothrow) uint8_t[2 * size_t{layout.bytesPerLine}]());
@@ -157,14 +157,14 @@ uint16_t EncodeLines(File& out, const PcxLayout& layout)
     return FileFlush(out) ? kOk : kWriteBitmapData;
 }
 
-uint16_t WriteTailPalette(File& out)
+ErrorCode WriteTailPalette(File& out)
 {
     uint8_t tail[kPcxTailPaletteSize] = {kPcxPaletteMarker};
     CopyColours(tail + 1, std::min<uint32_t>(CurrentImage.infoHeader.clrUsed, 256));
     return FileWrite(out, tail, sizeof tail) && FileFlush(out) ? kOk : kWritePaletteData;
 }
 
-uint16_t WriteWholeFile(File& out)
+ErrorCode WriteWholeFile(File& out)
 {
     PcxLayout layout = LayoutOf(CurrentImage);
     uint8_t header[kPcxHeaderSize] = {};
@@ -173,11 +173,11 @@ uint16_t WriteWholeFile(File& out)
 
     uint16_t savedCursor = BeginBusyCursor();
     RefreshStatusField(0, kStatusProgress);
-    uint16_t code = EncodeLines(out, layout);
+    ErrorCode code = EncodeLines(out, layout);
     EndBusyCursor(savedCursor);
     if (code != kOk) return code;
 
-    uint16_t lastPart = kWriteBitmapData;
+    ErrorCode lastPart = kWriteBitmapData;
     if (layout.bitsPerPixel == 8) {
         if ((code = WriteTailPalette(out)) != kOk) return code;
         lastPart = kWritePaletteData;
@@ -188,7 +188,7 @@ uint16_t WriteWholeFile(File& out)
 
 } // namespace
 
-uint16_t WritePcx()
+ErrorCode WritePcx()
 {
     const ImageRecord& image = CurrentImage;
     if (!image.deviceBitmap || !image.complete) return kNothingToSave;
@@ -197,7 +197,7 @@ uint16_t WritePcx()
     // Static: a File holds its 16 KB buffer.
     static File out;
     if (!FileCreate(out, image.path)) return kOpenFailed;
-    uint16_t code = WriteWholeFile(out);
+    ErrorCode code = WriteWholeFile(out);
     if (code != kOk) FileDiscard(out);
     return code;
 }

@@ -44,7 +44,7 @@ bool SameColour(const Rgb& a, const Rgb& b)
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
-using Reader = uint16_t (*)();
+using Reader = ErrorCode (*)();
 
 // Loads path into the core afresh with reader; true when the whole picture loaded.
 bool Load(Reader reader, const std::string& path)
@@ -64,8 +64,8 @@ Reader ReaderFor(const std::string& path)
 
 struct Target {
     uint16_t format, subFormat;
-    uint16_t (*writer)();
-    uint16_t (*reader)();
+    ErrorCode (*writer)();
+    ErrorCode (*reader)();
 };
 
 const Target kTargets[] = {

@@ -22,11 +22,11 @@ bool IsRegularFile(const std::string& path)
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-uint16_t OpenOneFile(const std::string& path)
+ErrorCode OpenOneFile(const std::string& path)
 {
     PathParts parts = SplitPath(path);
     CurrentImage.fileTitle = parts.name + parts.extension;
-    uint16_t code = path.size() > kMaxPathLength ? kPathTooLong : kOk;
+    ErrorCode code = path.size() > kMaxPathLength ? kPathTooLong : kOk;
     if (code == kOk) {
         CurrentImage.path = path;
         SetKeyboardFocus(ShowWindow.window);
@@ -41,7 +41,7 @@ uint16_t OpenOneFile(const std::string& path)
 }
 
 // The temporary list: every path on a line of its own, ended by CR LF.
-uint16_t WriteDropList(const std::vector<std::string>& paths)
+ErrorCode WriteDropList(const std::vector<std::string>& paths)
 {
     for (const std::string& path : paths)
         if (path.size() > kMaxPathLength) return kPathTooLong;
@@ -87,7 +87,7 @@ void HandleDroppedFiles(uint16_t drop)
     OpenDroppedPaths(paths);
 }
 
-uint16_t OpenDroppedPaths(const std::vector<std::string>& paths)
+ErrorCode OpenDroppedPaths(const std::vector<std::string>& paths)
 {
     ShowWindow.escapeAll();
     if (WindowMinimized(ShowWindow.window)) ShowWindowAs(ShowWindow.window, SW_SHOWNORMAL);
@@ -95,7 +95,7 @@ uint16_t OpenDroppedPaths(const std::vector<std::string>& paths)
     DeleteDropList();
     if (paths.empty()) return kOk;
     if (paths.size() == 1) return OpenOneFile(paths.front());
-    uint16_t code = WriteDropList(paths);
+    ErrorCode code = WriteDropList(paths);
     if (code == kOk) {
         SetKeyboardFocus(ShowWindow.window);
         code = StepSlideShow();
@@ -107,7 +107,7 @@ uint16_t OpenDroppedPaths(const std::vector<std::string>& paths)
     return code;
 }
 
-uint16_t SaveDropList()
+ErrorCode SaveDropList()
 {
     if (SlideShow.dropListPath.empty()) return kNothingToSave;
     struct stat status;

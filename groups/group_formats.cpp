@@ -3,7 +3,7 @@
 
 namespace {
 
-void ReportWaveFailure(uint16_t)
+void ReportWaveFailure(ErrorCode)
 {
     ReportSoundError(lastSoundError);
 }

@@ -164,14 +164,14 @@ void ShowArrow()
     RefreshCursor();
 }
 
-uint16_t EndStep(uint16_t code)
+ErrorCode EndStep(ErrorCode code)
 {
     ShowArrow();
     ShowWindow.stopShow();
     return code;
 }
 
-uint16_t NoValidImages()
+ErrorCode NoValidImages()
 {
     CurrentImage.fileTitle = SlideShow.listTitle;
     return EndStep(kNoValidImages);
@@ -189,7 +189,7 @@ void SetLoopingItem(bool running)
     EnableMenuCommand(menu, kCmdLooping, running);
 }
 
-uint16_t StartShow()
+ErrorCode StartShow()
 {
     SlideShow.listTitle = CurrentImage.fileTitle;
     if (!FileOpenRead(SlideShow.listFile, CurrentImage.path)) {
@@ -210,7 +210,7 @@ uint16_t StartShow()
 enum class Shown { kYes, kSkipped, kEnded };
 
 // Loads one resolved entry; kEnded when the step is over with code.
-Shown ShowEntry(const std::string& path, uint32_t delay, uint16_t& code)
+Shown ShowEntry(const std::string& path, uint32_t delay, ErrorCode& code)
 {
     if (path.size() > kMaxPathLength) {
         code = EndStep(kPathTooLong);
@@ -222,7 +222,7 @@ Shown ShowEntry(const std::string& path, uint32_t delay, uint16_t& code)
     RefreshStatusField(0, kStatusFileName);
     if (SlideShow.timerId != 0) KillWindowTimer(ShowWindow.window, kSlideTimerId);
     SlideShow.timerId = 0;
-    uint16_t loaded = LoadQuietly();
+    ErrorCode loaded = LoadQuietly();
     // Stopped while the load yielded (Looping, Escape, ...): end quietly.
     if (!SlideShow.active) {
         code = EndStep(kOk);
@@ -255,7 +255,7 @@ void ShowBadCount()
     RefreshStatusField(0, kStatusFileName);
 }
 
-uint16_t RunStep()
+ErrorCode RunStep()
 {
     uint32_t delay = Settings.delayTime;
     SetCurrentCursor(kCursorWait);
@@ -275,7 +275,7 @@ uint16_t RunStep()
         }
         Entry kind = read == Read::kTooLong ? Entry::kBad : Resolve(entry, path, delay);
         if (kind == Entry::kShow) {
-            uint16_t code = kOk;
+            ErrorCode code = kOk;
             Shown shown = ShowEntry(path, delay, code);
             if (shown != Shown::kSkipped) return code;
         } else if (kind == Entry::kBad && ++SlideShow.badEntries >= kBadEntryLimit) {
@@ -288,17 +288,17 @@ uint16_t RunStep()
 
 } // namespace
 
-uint16_t StepSlideShow()
+ErrorCode StepSlideShow()
 {
     if (stepping) {
         stepDeferred = true;
         return kOk;
     }
     if (!SlideShow.active) {
-        if (uint16_t code = StartShow()) return code;
+        if (ErrorCode code = StartShow()) return code;
     }
     stepping = true;
-    uint16_t code = RunStep();
+    ErrorCode code = RunStep();
     stepping = false;
     if (stepDeferred && SlideShow.active) PostStep();
     stepDeferred = false;
@@ -321,5 +321,5 @@ void EndSlideShow()
     SlideShow.timerId = 0;
     FileClose(SlideShow.listFile);
     InvalidateStatusField(kStatusProgress);
-    FinishLoad(0);
+    FinishLoad(kSizeUnchanged);
 }

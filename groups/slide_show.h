@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "resources/strings.h"
 
 constexpr uint16_t WM_SLIDESTEP = WM_USER + 1;     // 1025
 constexpr uint16_t kSlideTimerId = 1234;
@@ -29,9 +30,9 @@ void RegisterGroupFormats();
 
 // The group list's reader (the next step of the show) and writer (the
 // temporary list of a drop), and the wave's player.
-uint16_t StepSlideShow();
-uint16_t SaveDropList();
-uint16_t PlayWaveFile();
+ErrorCode StepSlideShow();
+ErrorCode SaveDropList();
+ErrorCode PlayWaveFile();
 // The sound service's code of the last wave that failed, and its message.
 extern uint32_t lastSoundError;
 void ReportSoundError(uint32_t soundError);
@@ -47,6 +48,6 @@ void HandleDroppedFiles(uint16_t drop);
 // What a drop of these files does: one file is opened by its content,
 // several become the temporary group list, which plays at once. Reports its
 // own failures; returns the code.
-uint16_t OpenDroppedPaths(const std::vector<std::string>& paths);
+ErrorCode OpenDroppedPaths(const std::vector<std::string>& paths);
 // Deletes the temporary list of a drop, if there is one.
 void DeleteDropList();

@@ -12,7 +12,7 @@
 
 uint32_t lastSoundError = 0;
 
-uint16_t PlayWaveFile()
+ErrorCode PlayWaveFile()
 {
     InvalidateStatusField(kStatusFileName);
     SoundDevice device;

@@ -68,8 +68,8 @@ void ToggleCropMode()
     else InvalidateImageArea();
     std::fill(std::begin(CropSelection.margins), std::end(CropSelection.margins), 0);
     CropSelection.anchor = CropSelection.dragPoint = Point{0, 0};
-    InvalidateStatusField(3);
-    InvalidateStatusField(4);
+    InvalidateStatusField(kStatusProgress);
+    InvalidateStatusField(kStatusMode);
 }
 
 void BeginCropSelection(int16_t x, int16_t y)
@@ -125,7 +125,7 @@ void AdjustCropMargins(int32_t dl, int32_t dt, int32_t dr, int32_t db)
         InvalidateStrip(p.left + m[kLeft], p.bottom - std::max(old[kBottom], m[kBottom]), p.right - m[kRight],
                         p.bottom - std::min(old[kBottom], m[kBottom]));
     }
-    if (!std::equal(old, old + 4, m)) InvalidateStatusField(3);
+    if (!std::equal(old, old + 4, m)) InvalidateStatusField(kStatusProgress);
 }
 
 void DrawCropMargins(DeviceContext& dc, const Rect& paint)

@@ -46,7 +46,7 @@ uint16_t LoadEntry(uint16_t entry)
 {
     const char* text = LoadString(entry);
     if (text == nullptr) {
-        ShowFixedMessage(3);
+        ShowFixedMessage(kFixedLoadStringFailed);
         return 0;
     }
     std::snprintf(messageText, kMessageTextSize, "%s", text);
@@ -160,12 +160,12 @@ void StopRunningShow()
 }
 
 // The chosen path becomes the picture's; a path too long is refused.
-uint16_t TakeChosenPath(const DialogBlock& block, uint16_t& lastType)
+ErrorCode TakeChosenPath(const DialogBlock& block, uint16_t& lastType)
 {
     UpdateWindowNow(Shell.mainWindow);
-    uint16_t code = SetCurrentPath(block.record.fileName);
+    ErrorCode code = SetCurrentPath(block.record.fileName);
     if (code != kOk) {
-        ReportError(code, 0);
+        ReportError(code, kFormatNone);
         return code;
     }
     if (block.record.filterIndex != 0) lastType = static_cast<uint16_t>(block.record.filterIndex);
@@ -188,7 +188,7 @@ std::string SaveDirectory()
 std::unique_ptr<DialogBlock> AllocDialogBlock()
 {
     std::unique_ptr<DialogBlock> block(new (std::nothrow) DialogBlock{});
-    if (!block) ShowFixedMessage(1);
+    if (!block) ShowFixedMessage(kFixedNoMemory);
     return block;
 }
 
@@ -198,7 +198,7 @@ uint16_t LoadFilterList(uint16_t kind, DialogBlock& block)
     block.filter[0] = '\0';
     const char* text = LoadString(kStrFilterList);
     if (text == nullptr || text[0] == '\0') {
-        ShowFixedMessage(3);
+        ShowFixedMessage(kFixedLoadStringFailed);
         return 0;
     }
     CopyInto(block.filter, text);
@@ -268,7 +268,7 @@ uint16_t LoadFormatExtension(uint16_t type)
 {
     const FormatRow* row = FormatById(type);
     if (row == nullptr) {
-        ShowFixedMessage(3);
+        ShowFixedMessage(kFixedLoadStringFailed);
         return 0;
     }
     return LoadEntry(row->extensionEntry);
@@ -278,13 +278,13 @@ uint16_t LoadSubFormatName(uint16_t subFormat)
 {
     uint16_t entry = SubFormatNameEntry(subFormat);
     if (entry == 0) {
-        ShowFixedMessage(3);
+        ShowFixedMessage(kFixedLoadStringFailed);
         return 0;
     }
     return LoadEntry(entry);
 }
 
-uint16_t OpenCommand()
+ErrorCode OpenCommand()
 {
     std::unique_ptr<DialogBlock> block = AllocDialogBlock();
     if (!block) return kOk;
@@ -295,13 +295,13 @@ uint16_t OpenCommand()
         ReportDialogError(FileDialogError());
         return kOk;
     }
-    uint16_t code = TakeChosenPath(*block, lastOpenType);
+    ErrorCode code = TakeChosenPath(*block, lastOpenType);
     block.reset();
     if (code != kOk) return code;
     return LoadByExtension();
 }
 
-uint16_t SaveCommand()
+ErrorCode SaveCommand()
 {
     std::unique_ptr<DialogBlock> block = AllocDialogBlock();
     if (!block) return kOk;
@@ -323,7 +323,7 @@ uint16_t SaveCommand()
         ReportDialogError(FileDialogError());
         return kOk;
     }
-    uint16_t code = TakeChosenPath(*block, lastSaveType);
+    ErrorCode code = TakeChosenPath(*block, lastSaveType);
     block.reset();
     if (code != kOk) return code;
     return SaveByType(lastSaveType);

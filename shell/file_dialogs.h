@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/file_dialog.h"
+#include "resources/strings.h"
 
 constexpr uint16_t kOpenDialog = 1;
 constexpr uint16_t kSaveDialog = 2;
@@ -39,5 +40,5 @@ uint16_t LoadSubFormatName(uint16_t subFormat);
 // edge rounded to a multiple of 8 pixels.
 Point CentredDialogPlace(const Rect& outer);
 
-uint16_t OpenCommand();
-uint16_t SaveCommand();
+ErrorCode OpenCommand();
+ErrorCode SaveCommand();

@@ -4,11 +4,11 @@
 #include "platform/process.h"
 #include "shell/shell.h"
 
-void ShowHelp(uint16_t mode)
+void ShowHelp(HelpMode mode)
 {
     PathParts parts = SplitPath(ExecutablePath());
     parts.extension = "HLP";
-    RunHelp(Shell.mainWindow, JoinPath(parts), mode == 1 ? HELP_INDEX : HELP_QUIT);
+    RunHelp(Shell.mainWindow, JoinPath(parts), mode == kHelpIndexPage ? HELP_INDEX : HELP_QUIT);
 }
 
 void ShowPlatformHelp(uint16_t command)

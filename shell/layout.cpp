@@ -105,7 +105,7 @@ void LayoutView()
     else MoveWindowTo(Shell.vScrollBar, 0, 0, 0, 0, true);
 
     InvalidateArea(Shell.mainWindow, nullptr, true);
-    InvalidateStatusField(2);
+    InvalidateStatusField(kStatusFileName);
 }
 
 void ScrollView(uint16_t message, uint16_t code, uint16_t position, WindowId bar)

@@ -95,10 +95,13 @@ bool CropImage(int32_t left, int32_t top, int32_t right, int32_t bottom);
 void ApplyCrop();
 // During a paint, after the picture: the margins as the settings say.
 void DrawCropMargins(DeviceContext& dc, const Rect& paint);
-// mode 1: the index of the program's help; 0: close it.
-void ShowHelp(uint16_t mode);
+enum HelpMode : uint16_t {
+    kCloseHelp = 0,
+    kHelpIndexPage = 1,     // the index of the program's help
+};
+void ShowHelp(HelpMode mode);
 // The platform's own help: the index of "win31wh.hlp", help on help, or quit.
 void ShowPlatformHelp(uint16_t command);
-// The button that ended the settings dialog: 6 "Change", 7 "No Change".
+// The button that ended the settings dialog: kSettingsChange or kSettingsNoChange.
 int32_t RunSettingsDialog();
 void RunAboutDialog();

@@ -41,7 +41,7 @@ void OpenStartFile(const std::string& path)
 {
     PathParts parts = SplitPath(path);
     CurrentImage.fileTitle = parts.name + parts.extension;
-    if (uint16_t code = SetCurrentPath(path)) {
+    if (ErrorCode code = SetCurrentPath(path)) {
         ReportError(code, kFormatNone);
         return;
     }
@@ -180,7 +180,7 @@ void OnDestroy()
     ClearImage();
     PaletteSet.defaultPalette = Palette{};
     RefreshCursor();
-    ShowHelp(0);
+    ShowHelp(kCloseHelp);
     ShowPlatformHelp(HELP_QUIT);
     if (View.fullScreen) SetStaticColourUse(SYSPAL_STATIC);
     if (SlideShow.timerId != 0) KillWindowTimer(Shell.mainWindow, kSlideTimerId);

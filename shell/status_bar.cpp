@@ -20,6 +20,17 @@ int32_t MulDiv(int32_t number, int32_t numerator, int32_t denominator)
     return static_cast<int32_t>((product + denominator / 2) / denominator);
 }
 
+// The box that shows a field, counted from the left.
+int BoxOf(StatusField field)
+{
+    return field - kStatusFileName;
+}
+
+int32_t FieldWidth(StatusField field)
+{
+    return StatusBarLayout.fieldWidth[BoxOf(field)];
+}
+
 int32_t BoxLeft(int k)
 {
     const StatusBarLayoutRecord& l = StatusBarLayout;
@@ -38,12 +49,12 @@ int32_t BoxBottom()
     return BoxTop() + StatusBarLayout.boxHeight;
 }
 
-// Where box k's content goes, inside its border lines.
-Rect InnerArea(int k)
+// Where a field's content goes, inside its box's border lines.
+Rect InnerArea(StatusField field)
 {
     const StatusBarLayoutRecord& l = StatusBarLayout;
-    int32_t x = BoxLeft(k);
-    return {x + l.borderX, BoxTop() + l.borderY, x + l.fieldWidth[k], BoxBottom() - l.borderY};
+    int32_t x = BoxLeft(BoxOf(field));
+    return {x + l.borderX, BoxTop() + l.borderY, x + FieldWidth(field), BoxBottom() - l.borderY};
 }
 
 // Every fill is tested against the area being painted first.
@@ -53,9 +64,9 @@ void Fill(DeviceContext& dc, const Rect& paint, const Rect& rect, Colour colour)
 }
 
 // An empty field shows flat: its box is covered with the face colour.
-void PaintFlat(DeviceContext& dc, const Rect& paint, int k)
+void PaintFlat(DeviceContext& dc, const Rect& paint, StatusField field)
 {
-    Rect inner = InnerArea(k);
+    Rect inner = InnerArea(field);
     Rect box{inner.left - StatusBarLayout.borderX, inner.top - StatusBarLayout.borderY,
              inner.right + StatusBarLayout.borderX, inner.bottom + StatusBarLayout.borderY};
     Fill(dc, paint, box, SystemColour(COLOR_BTNFACE));
@@ -70,14 +81,16 @@ void PaintFrame(DeviceContext& dc, const Rect& paint, int32_t width, int32_t hei
     Fill(dc, paint, {0, top, width, yT}, face);
     Fill(dc, paint, {0, height - l.bottomMargin, width, height}, face);
     Fill(dc, paint, {0, top, l.fieldGap, height}, face);
-    for (int k = 0; k < 2; ++k) Fill(dc, paint, {BoxLeft(k) + l.fieldWidth[k], top, BoxLeft(k + 1), height}, face);
-    Fill(dc, paint, {BoxLeft(2) + l.fieldWidth[2], top, width, height}, face);
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k + 1 < kStatusBoxCount; ++k)
+        Fill(dc, paint, {BoxLeft(k) + l.fieldWidth[k], top, BoxLeft(k + 1), height}, face);
+    constexpr int last = kStatusBoxCount - 1;
+    Fill(dc, paint, {BoxLeft(last) + l.fieldWidth[last], top, width, height}, face);
+    for (int k = 0; k < kStatusBoxCount; ++k) {
         int32_t x = BoxLeft(k), w = l.fieldWidth[k];
         Fill(dc, paint, {x, yT, x + w, yT + by}, SystemColour(COLOR_BTNSHADOW));
         Fill(dc, paint, {x, yT, x + bx, yB}, SystemColour(COLOR_BTNSHADOW));
     }
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < kStatusBoxCount; ++k) {
         int32_t x = BoxLeft(k), w = l.fieldWidth[k];
         Fill(dc, paint, {x, yB - by, x + w, yB}, SystemColour(COLOR_BTNHIGHLIGHT));
         Fill(dc, paint, {x + w, yT, x + w + bx, yB}, SystemColour(COLOR_BTNHIGHLIGHT));
@@ -91,10 +104,10 @@ void PaintNameField(DeviceContext& dc, const Rect& paint)
     std::string text = CurrentImage.fileTitle;
     if (!SlideShow.listTitle.empty()) text += " in " + SlideShow.listTitle;
     if (text.empty()) {
-        PaintFlat(dc, paint, 0);
+        PaintFlat(dc, paint, kStatusFileName);
         return;
     }
-    Rect inner = InnerArea(0);
+    Rect inner = InnerArea(kStatusFileName);
     if (!RectsMeet(inner, paint)) return;
     dc.textAlign = TA_LEFT;
     DrawTextAt(dc, inner.left + StatusBarLayout.borderX, inner.top, ETO_OPAQUE | ETO_CLIPPED, &inner, text);
@@ -121,9 +134,9 @@ std::string SizeText()
 void PaintProgressField(DeviceContext& dc, const Rect& paint)
 {
     uint16_t percent = CurrentImage.progressPercent;
-    Rect inner = InnerArea(1);
+    Rect inner = InnerArea(kStatusProgress);
     if (percent == 0) {
-        PaintFlat(dc, paint, 1);
+        PaintFlat(dc, paint, kStatusProgress);
     } else if (percent < 100) {
         Fill(dc, paint, {inner.left, inner.top, inner.left + percent, inner.bottom}, kProgressBlue);
         Fill(dc, paint, {inner.left + percent, inner.top, inner.right, inner.bottom}, SystemColour(COLOR_BTNFACE));
@@ -131,8 +144,8 @@ void PaintProgressField(DeviceContext& dc, const Rect& paint)
         Fill(dc, paint, inner, kProgressBlue);
         if (!RectsMeet(inner, paint)) return;
         dc.textColour = kWhite;
-        DrawTextAt(dc, inner.left + StatusBarLayout.fieldWidth[1] / 2 + StatusBarLayout.borderX, inner.top,
-                   ETO_CLIPPED, &inner, SizeText());
+        DrawTextAt(dc, inner.left + FieldWidth(kStatusProgress) / 2 + StatusBarLayout.borderX, inner.top, ETO_CLIPPED,
+                   &inner, SizeText());
         dc.textColour = SystemColour(COLOR_BTNTEXT);
     }
 }
@@ -140,12 +153,12 @@ void PaintProgressField(DeviceContext& dc, const Rect& paint)
 void PaintModeField(DeviceContext& dc, const Rect& paint)
 {
     if (!SlideShow.active && !CropSelection.cropMode) {
-        PaintFlat(dc, paint, 2);
+        PaintFlat(dc, paint, kStatusMode);
         return;
     }
-    Rect inner = InnerArea(2);
+    Rect inner = InnerArea(kStatusMode);
     if (!RectsMeet(inner, paint)) return;
-    int32_t x = inner.left + StatusBarLayout.fieldWidth[2] / 2;
+    int32_t x = inner.left + FieldWidth(kStatusMode) / 2;
     // Each opaque draw covers the one before: crop mode wins, then a pause.
     if (SlideShow.active) DrawTextAt(dc, x, inner.top, ETO_OPAQUE | ETO_CLIPPED, &inner, "LOOP");
     if (SlideShow.paused) DrawTextAt(dc, x, inner.top, ETO_OPAQUE | ETO_CLIPPED, &inner, "PAUSE");
@@ -186,9 +199,9 @@ void InitStatusBar()
     int32_t spare = l.barHeight - l.boxHeight - 2 * l.borderY;
     l.topMargin = static_cast<int16_t>(spare / 2);
     l.bottomMargin = static_cast<int16_t>(spare - l.topMargin);
-    l.fieldWidth[0] = static_cast<int16_t>(2 * l.borderX + 35 * metrics.averageCharWidth);
-    l.fieldWidth[1] = static_cast<int16_t>(2 * l.borderX + 100);
-    l.fieldWidth[2] = static_cast<int16_t>(2 * l.borderX + 5 * metrics.maxCharWidth);
+    l.fieldWidth[BoxOf(kStatusFileName)] = static_cast<int16_t>(2 * l.borderX + 35 * metrics.averageCharWidth);
+    l.fieldWidth[BoxOf(kStatusProgress)] = static_cast<int16_t>(2 * l.borderX + 100);
+    l.fieldWidth[BoxOf(kStatusMode)] = static_cast<int16_t>(2 * l.borderX + 5 * metrics.maxCharWidth);
     l.shown = 0;
 }
 
@@ -233,8 +246,8 @@ void InvalidateStatusBarField(uint16_t field)
     WindowId bar = Shell.statusBar;
     Rect client = ClientRect(bar);
     Rect band{client.left, BoxTop(), client.right, client.bottom - StatusBarLayout.bottomMargin};
-    if (field >= 2 && field <= 4) {
-        int k = field - 2;
+    if (field >= kStatusFileName && field <= kStatusMode) {
+        int k = BoxOf(static_cast<StatusField>(field));
         band.left = BoxLeft(k);
         band.right = band.left + StatusBarLayout.borderX + StatusBarLayout.fieldWidth[k];
     } else {

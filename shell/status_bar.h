@@ -4,8 +4,12 @@
 #pragma once
 #include <cstdint>
 
+#include "core/image.h"
 #include "platform/paint.h"
 #include "platform/window.h"
+
+// Its boxes, left to right, show the fields kStatusFileName to kStatusMode.
+constexpr int kStatusBoxCount = kStatusMode - kStatusFileName + 1;
 
 struct StatusBarLayoutRecord {
     int16_t borderX;
@@ -15,7 +19,7 @@ struct StatusBarLayoutRecord {
     int16_t fieldGap;
     int16_t topMargin;
     int16_t bottomMargin;
-    int16_t fieldWidth[3];          // fields 2, 3 and 4
+    int16_t fieldWidth[kStatusBoxCount];
     FontId font;
     uint16_t shown;                 // placed and visible
 };
@@ -26,7 +30,7 @@ void InitStatusBar();
 void PaintStatusBar();
 void PlaceStatusBar();
 // The shell's halves of the core's InvalidateStatusField and
-// RefreshStatusField (installed in Display): mark field 2, 3 or 4 (any other
+// RefreshStatusField (installed in Display): mark a field (any other
 // number: the whole bar) for the next paint, or repaint it at once.
 void InvalidateStatusBarField(uint16_t field);
 void RepaintStatusBarField(uint16_t field);

@@ -7,14 +7,13 @@
 #include "core/yield.h"
 #include "core/display.h"
 #include "core/drivers.h"
+#include "shell/dialogs.h"
 #include "shell/file_dialogs.h"
 #include "shell/settings_store.h"
 #include "shell/shell.h"
 #include "shell/status_bar.h"
 
 namespace {
-
-constexpr uint16_t kSettingsChanged = 6;
 
 void StoreWindowRect()
 {
@@ -66,7 +65,7 @@ void OnCommand(uint16_t command)
         SendMessageTo(Shell.mainWindow, WM_CLOSE, 0, 0);
         break;
     case kCmdSettings:
-        if (RunSettingsDialog() == kSettingsChanged) {
+        if (RunSettingsDialog() == kSettingsChange) {
             PlaceStatusBar();
             LayoutView();
         }
@@ -79,7 +78,7 @@ void OnCommand(uint16_t command)
         Settings.saveSettings = Settings.saveSettings ? 0 : 1;
         CheckMenuCommand(Shell.menu, kCmdSaveSettings, Settings.saveSettings != 0);
         break;
-    case kCmdHelpIndex: ShowHelp(1); break;
+    case kCmdHelpIndex: ShowHelp(kHelpIndexPage); break;
     case kCmdHelpUsing: ShowPlatformHelp(HELP_HELPONHELP); break;
     case kCmdAbout: RunAboutDialog(); break;
     default: break;
@@ -126,7 +125,7 @@ void OnKeyDown(uint16_t key)
     if (View.fullScreen && key != VK_SHIFT && key != VK_CONTROL) ToggleFullScreen();
     if (key == VK_F1) {
         if (KeyIsDown(VK_SHIFT)) ShowPlatformHelp(HELP_HELPONHELP);
-        else ShowHelp(1);
+        else ShowHelp(kHelpIndexPage);
     }
 }
 
@@ -251,8 +250,8 @@ void ClearView()
 {
     cancelLoad = 1;
     CurrentImage.fileTitle.clear();
-    InvalidateStatusField(2);
-    InvalidateStatusField(3);
+    InvalidateStatusField(kStatusFileName);
+    InvalidateStatusField(kStatusProgress);
     ClearImage();
     if (View.fullScreen && !SlideShow.active) ToggleFullScreen();
 }
@@ -261,7 +260,7 @@ void StopShow()
 {
     if (!SlideShow.active) return;
     SlideShow.listTitle.clear();
-    InvalidateStatusField(2);
+    InvalidateStatusField(kStatusFileName);
     EndSlideShow();
     if (View.fullScreen) ToggleFullScreen();
 }
@@ -270,8 +269,8 @@ void TogglePause()
 {
     if (!SlideShow.active) return;
     SlideShow.paused = SlideShow.paused ? 0 : 1;
-    InvalidateStatusField(3);
-    InvalidateStatusField(4);
+    InvalidateStatusField(kStatusProgress);
+    InvalidateStatusField(kStatusMode);
     UpdateWindowNow(Shell.statusBar);
     if (yieldBusy == 0 && SlideShow.timerId == 0) PostMessageTo(Shell.mainWindow, WM_SLIDESTEP, 0, 0);
 }
@@ -284,7 +283,7 @@ void AdvanceShow()
     if (SlideShow.timerId != 0) KillWindowTimer(Shell.mainWindow, kSlideTimerId);
     SlideShow.timerId = 0;
     SlideShow.paused = 0;
-    InvalidateStatusField(4);
+    InvalidateStatusField(kStatusMode);
     PostMessageTo(Shell.mainWindow, WM_SLIDESTEP, 0, 0);
 }
 

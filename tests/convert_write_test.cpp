@@ -69,7 +69,7 @@ TEST(ConvertWrite, EveryWriterKeepsThePixels)
 {
     struct Case {
         const char* name;
-        uint16_t (*reader)();
+        ErrorCode (*reader)();
         const char* subFormat;
     };
     const Case cases[] = {

@@ -55,7 +55,7 @@ TEST(Drivers, ReportErrorShowsCodeFileAndFormatThenForgetsTheName)
     // A code without a text: the fixed message alone.
     ResetCore();
     CurrentImage.fileTitle = "CAT.GIF";
-    ReportError(19, kFormatGif);
+    ReportError(static_cast<ErrorCode>(19), kFormatGif);
     EXPECT_EQ(Recorded.boxes, std::vector<std::string>{"Velmorin  |LoadString failed!"});
 }
 

@@ -162,7 +162,7 @@ TEST(Image, DisplayPaletteFollowsTheMode)
 {
     ResetCore();
     const uint8_t rgb[] = {10, 20, 30, 40, 50, 60};
-    SelectDisplayPalette(0);   // no picture palette yet: the default stays
+    SelectDisplayPalette(kPicturePalette);   // no picture palette yet: the default stays
     EXPECT_EQ(PaletteSet.display, kDefaultSlot);
     EXPECT_EQ(DisplayColour(7).green, 7);   // a system slot shows as grey
 
@@ -176,18 +176,18 @@ TEST(Image, DisplayPaletteFollowsTheMode)
     EXPECT_EQ(PaletteSet.display, kLocalSlot);
     EXPECT_EQ(PaletteSet.localPalette.entries[0].flags, kPcNoCollapse);
 
-    SelectDisplayPalette(1);
+    SelectDisplayPalette(kDefaultPalette);
     EXPECT_EQ(PaletteSet.display, kDefaultSlot);
-    SelectDisplayPalette(0);
+    SelectDisplayPalette(kPicturePalette);
     EXPECT_EQ(PaletteSet.display, kLocalSlot);   // the local table wins
     PaletteSet.localPalette = Palette{};
-    SelectDisplayPalette(0);
+    SelectDisplayPalette(kPicturePalette);
     EXPECT_EQ(PaletteSet.display, kGlobalSlot);
 
-    // Without a default palette, mode 1 keeps what is shown.
+    // Without a default palette, kDefaultPalette keeps what is shown.
     PaletteSet.defaultPalette = Palette{};
     Recorded.calls.clear();
-    SelectDisplayPalette(1);
+    SelectDisplayPalette(kDefaultPalette);
     EXPECT_EQ(PaletteSet.display, kGlobalSlot);
     EXPECT_EQ(Recorded.calls, std::vector<std::string>{"realizeDisplayPalette"});
     ResetCore();

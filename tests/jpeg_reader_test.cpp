@@ -382,7 +382,7 @@ TEST(JpegReader, ProbingStopsAtAJpegAndPassesOthersOn)
     EXPECT_TRUE(Recorded.boxes.empty());
     EXPECT_FALSE(CurrentImage.deviceBitmap);
 
-    for (uint16_t (*load)() : {OpenByProbing, LoadQuietly}) {
+    for (ErrorCode (*load)() : {OpenByProbing, LoadQuietly}) {
         ResetCore();
         ASSERT_EQ(SetCurrentPath(gif), kOk);
         EXPECT_EQ(load(), kOk);

@@ -100,7 +100,7 @@ void ResetCore()
     Recorded.calls.clear();
 }
 
-uint16_t LoadWith(uint16_t (*reader)(), const std::string& path)
+ErrorCode LoadWith(ErrorCode (*reader)(), const std::string& path)
 {
     ResetCore();
     CurrentImage.path = path;
@@ -108,7 +108,7 @@ uint16_t LoadWith(uint16_t (*reader)(), const std::string& path)
     return reader();
 }
 
-uint16_t LoadBytesWith(uint16_t (*reader)(), const std::vector<uint8_t>& data, const std::string& name)
+ErrorCode LoadBytesWith(ErrorCode (*reader)(), const std::vector<uint8_t>& data, const std::string& name)
 {
     std::string path = ScratchPath(name);
     WriteFileBytes(path, data);

@@ -27,8 +27,8 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // Empties the core and installs the recording display.
 void ResetCore();
 // Resets the core and reads path with the given reader (ReadGif, ...).
-uint16_t LoadWith(uint16_t (*reader)(), const std::string& path);
-uint16_t LoadBytesWith(uint16_t (*reader)(), const std::vector<uint8_t>& data, const std::string& name = "t.bin");
+ErrorCode LoadWith(ErrorCode (*reader)(), const std::string& path);
+ErrorCode LoadBytesWith(ErrorCode (*reader)(), const std::vector<uint8_t>& data, const std::string& name = "t.bin");
 
 // The picture, top row first: one palette index per pixel, or its display colour.
 std::vector<uint8_t> PictureIndices();
