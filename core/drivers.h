@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/image.h"
+#include "resources/strings.h"
 
 constexpr size_t kMessageTextSize = 256;
 extern char messageText[kMessageTextSize];

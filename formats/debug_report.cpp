@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "core/display.h"
-#include "core/image.h"
 #include "core/state.h"
 #include "core/yield.h"
 

@@ -6,7 +6,6 @@
 #include "core/display.h"
 #include "core/drivers.h"
 #include "core/image.h"
-#include "core/state.h"
 #include "formats/debug_report.h"
 #include "formats/gif.h"
 #include "resources/strings.h"

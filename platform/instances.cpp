@@ -4,7 +4,6 @@
 // user: a crashed copy's record, or one whose id another process now has, is
 // removed and never signalled.
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>

@@ -1,7 +1,6 @@
 // Crop mode: the selection held as four margins, drawn over the picture, and
 // the cut that rewrites the picture's rows in place.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "core/display.h"

@@ -6,7 +6,6 @@
 #include "core/state.h"
 #include "core/yield.h"
 #include "core/display.h"
-#include "core/drivers.h"
 #include "shell/dialogs.h"
 #include "shell/file_dialogs.h"
 #include "shell/settings_store.h"
