@@ -198,16 +198,19 @@ std::vector<std::string> ChooserListing(const std::string& directory, const std:
                                         int32_t selection)
 {
     QFileDialog box;
-    ShowDirectoryByType(box, Text(directory), types, 0);
-    ShowType(box, selection);
     auto* model = box.findChild<QFileSystemModel*>();
     if (model == nullptr) return {};
-    // The model reads the directory on a thread of its own.
+    // The model reads directories on a thread of its own, the dialog's
+    // starting one too: wait for this one, connected before it is asked for.
     QEventLoop wait;
-    QObject::connect(model, &QFileSystemModel::directoryLoaded, &wait, &QEventLoop::quit);
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, &wait, [&](const QString& loaded) {
+        if (QDir(loaded) == QDir(Text(directory))) wait.quit();
+    });
     QTimer::singleShot(5000, &wait, &QEventLoop::quit);
+    ShowDirectoryByType(box, Text(directory), types, 0);
+    ShowType(box, selection);
     QModelIndex root = model->index(Text(directory));
-    if (model->rowCount(root) == 0) wait.exec();
+    wait.exec();
     std::vector<std::string> names;
     for (int row = 0; row < model->rowCount(root); ++row) {
         QModelIndex item = model->index(row, 0, root);
