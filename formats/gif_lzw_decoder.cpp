@@ -89,18 +89,18 @@ void StoreLine(void* context)
     }
 }
 
-uint16_t ShowRows(void* context)
+ErrorCode ShowRows(void* context)
 {
     Rows& r = *static_cast<Rows*>(context);
     if (r.row <= r.repaintedRow) return kOk;
-    if (uint16_t code = ShowFinishedRow(r.row, static_cast<int32_t>(r.repaintedRow))) return code;
+    if (auto code = static_cast<ErrorCode>(ShowFinishedRow(r.row, static_cast<int32_t>(r.repaintedRow)))) return code;
     r.repaintedRow = r.row;
     return kOk;
 }
 
 } // namespace
 
-uint16_t DecodeGifImage(bool interlaced)
+ErrorCode DecodeGifImage(bool interlaced)
 {
     ImageRecord& image = CurrentImage;
     uint32_t width = static_cast<uint32_t>(image.infoHeader.width);

@@ -4,93 +4,155 @@
 #include <bit>
 #include <cstring>
 
-#include "resources/strings.h"
-
 namespace {
 
-inline uint64_t LittleEndian64(uint64_t word)
+inline uint64_t Load64(const uint8_t* bytes)
 {
-    if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(word);
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
     return word;
 }
 
-// Tops the bit buffer up to at least width bits: 0, or kLzwError | the code
-// of what went wrong. The next piece is asked for only once the bits of this
-// one are used up.
-[[gnu::noinline]] uint16_t RefillBits(LzwDecoder& d, uint32_t width)
+inline void Store64(uint8_t* bytes, uint64_t word)
 {
-    while (d.held < width) {
-        if (d.left == 0) {
-            uint16_t size = d.source.next(d.source.context, &d.next);
-            if (size & kLzwError) return size;
-            d.left = size;
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    std::memcpy(bytes, &word, 8);
+}
+
+ErrorCode SourceError(uint16_t word)
+{
+    return static_cast<ErrorCode>(word & ~kLzwError);
+}
+
+// The code stream, least significant bit first. Kept in locals of the
+// decoding loop, never in memory that the pixel stores could reach.
+struct Bits {
+    const LzwSource& source;
+    uint64_t bits = 0;              // fetched bits not yet used
+    uint32_t held = 0;
+    const uint8_t* next = nullptr;  // the rest of the current piece
+    uint32_t left = 0;
+
+    // Tops the bits up to at least width: 0, or kLzwError | the code of what
+    // went wrong. The next piece is asked for only once this one is used up.
+    uint16_t Refill(uint32_t width)
+    {
+        while (held < width) {
+            if (left >= 8) {
+                // Eight bytes at once. Those beyond take land above held,
+                // where the next refill puts the same bytes again.
+                bits |= Load64(next) << held;
+                uint32_t take = (64 - held) / 8;
+                next += take;
+                left -= take;
+                held += 8 * take;
+            } else if (left > 0) {
+                bits |= uint64_t{*next++} << held;
+                --left;
+                held += 8;
+            } else {
+                const uint8_t* piece;
+                uint16_t size = source.next(source.context, &piece);
+                if (size & kLzwError) return size;
+                next = piece;
+                left = size;
+            }
         }
-        uint32_t take = (64 - d.held) / 8;
-        if (d.left >= 8) {
-            // Eight bytes at once. Those beyond take land above held, where
-            // the next refill puts the same bytes again.
-            uint64_t word;
-            std::memcpy(&word, d.next, 8);
-            d.bits |= LittleEndian64(word) << d.held;
-            d.held += 8 * take;
-        } else {
-            take = std::min(d.left, take);
-            for (uint32_t i = 0; i < take; ++i, d.held += 8) d.bits |= uint64_t{d.next[i]} << d.held;
+        return 0;
+    }
+
+    // The next code of the given width (at most 12 bits, so never 4096 or
+    // more), or kLzwError | the code of what went wrong.
+    uint16_t Code(uint32_t width)
+    {
+        if (held < width) {
+            if (uint16_t error = Refill(width)) return error;
         }
-        d.next += take;
-        d.left -= take;
+        uint16_t code = static_cast<uint16_t>(bits & ((1u << width) - 1));
+        bits >>= width;
+        held -= width;
+        return code;
     }
-    return 0;
-}
+};
 
-// The next code of the given width (at most 12 bits, so never 4096 or more),
-// or kLzwError | the code of what went wrong.
-inline uint16_t NextCode(LzwDecoder& d, uint32_t width)
-{
-    if (d.held < width) {
-        if (uint16_t error = RefillBits(d, width)) return error;
+// The sink's line as the decoder fills it.
+struct Line {
+    const LzwLineSink& sink;
+    uint8_t* const pixels = sink.line;
+    const uint32_t width = sink.width;
+    uint32_t column = 0;
+    bool finished = false;          // a line was done since the last code
+
+    void Put(uint8_t pixel)
+    {
+        pixels[column] = pixel;
+        if (++column == width) End();
     }
-    uint16_t code = static_cast<uint16_t>(d.bits & ((1u << width) - 1));
-    d.bits >>= width;
-    d.held -= width;
-    return code;
-}
 
-void EndLine(LzwDecoder& d)
-{
-    d.column = 0;
-    d.lineFinished = true;
-    d.sink.lineDone(d.sink.context);
-}
-
-inline void PutPixel(LzwDecoder& d, uint8_t index)
-{
-    d.sink.line[d.column] = index;
-    if (++d.column == d.sink.width) EndLine(d);
-}
-
-// A string from the stack, cut where lines end. A short one that ends inside
-// the line, the common case, is one copy of fixed size.
-inline void PutString(LzwDecoder& d, const uint8_t* pixels, size_t count)
-{
-    if (count <= kLzwLineSlack && d.column + count < d.sink.width) {
-        std::memcpy(d.sink.line + d.column, pixels, kLzwLineSlack);
-        d.column += static_cast<uint32_t>(count);
-        return;
+    // A string, cut where lines end.
+    void Put(const uint8_t* string, size_t count)
+    {
+        while (count > 0) {
+            size_t take = std::min<size_t>(count, width - column);
+            std::memcpy(pixels + column, string, take);
+            column += static_cast<uint32_t>(take);
+            string += take;
+            count -= take;
+            if (column == width) End();
+        }
     }
-    while (count > 0) {
-        size_t take = std::min<size_t>(count, d.sink.width - d.column);
-        std::memcpy(d.sink.line + d.column, pixels, take);
-        d.column += static_cast<uint32_t>(take);
-        pixels += take;
-        count -= take;
-        if (d.column == d.sink.width) EndLine(d);
+
+    void End()
+    {
+        column = 0;
+        finished = true;
+        sink.lineDone(sink.context);
+    }
+};
+
+void SetRoots(LzwDecoder& d, uint32_t root)
+{
+    for (uint16_t i = 0; i < (1u << root); ++i) {
+        d.tail[i] = i;
+        d.length[i] = 1;
+        d.first[i] = static_cast<uint8_t>(i);
+        d.prefix[i] = i;
+        d.suffix[i] = static_cast<uint8_t>(i);
     }
 }
 
-// Pushes the string of code onto the stack, below top; returns where it
-// starts, its first pixel included, or nullptr when it is too long.
-inline uint8_t* UnwindString(LzwDecoder& d, uint16_t code, uint16_t end, uint8_t* top)
+// Defines code next as the string of previous and the first pixel of the
+// string of code, which is next itself when code is the one being defined.
+inline void DefineCode(LzwDecoder& d, uint16_t next, uint16_t previous, uint16_t code)
+{
+    d.first[next] = d.first[previous];
+    uint8_t pixel = d.first[code];
+    uint32_t length = d.length[previous];
+    // Previous's tail holds length % 8 pixels, or all 8 when that is 0.
+    uint32_t used = length % 8;
+    d.tail[next] = used != 0 ? d.tail[previous] | uint64_t{pixel} << (8 * used) : pixel;
+    d.head[next] = used != 0 ? d.head[previous] : previous;
+    d.length[next] = static_cast<uint16_t>(length + 1);
+    d.prefix[next] = previous;
+    d.suffix[next] = pixel;
+}
+
+// Writes the string of code at to, and up to 7 bytes of no meaning after it.
+inline void WriteString(const LzwDecoder& d, uint16_t code, uint8_t* to)
+{
+    uint8_t* at = to + ((d.length[code] - 1u) & ~7u);
+    Store64(at, d.tail[code]);
+    while (at != to) {
+        at -= 8;
+        code = d.head[code];
+        Store64(at, d.tail[code]);
+    }
+}
+
+// Pushes the string of code, as the pairs make it, onto the stack below top;
+// returns where it starts, or nullptr when it is too long.
+uint8_t* UnwindPairs(LzwDecoder& d, uint16_t code, uint16_t end, uint8_t* top)
 {
     uint8_t* p = top;
     const uint8_t* floor = d.stack + 1;
@@ -103,69 +165,73 @@ inline uint8_t* UnwindString(LzwDecoder& d, uint16_t code, uint16_t end, uint8_t
     return p;
 }
 
-} // namespace
-
-uint16_t LzwDecode(LzwDecoder& d)
+ErrorCode DecodeCodes(LzwDecoder& d, Bits& in, Line& line)
 {
     const uint32_t root = d.root;
-    if (root < 2 || root > 8) return kGifBadCodeWidth;
-    for (uint16_t i = 0; i < (1u << root); ++i) {
-        d.prefix[i] = i;
-        d.suffix[i] = static_cast<uint8_t>(i);
-    }
-    d.bits = 0;
-    d.held = 0;
-    d.left = 0;
-    d.column = 0;
-    d.lineFinished = false;
-
     uint8_t* const top = d.stack + kLzwMaxCodes + 1;
     const uint16_t clear = static_cast<uint16_t>(1u << root);
     const uint16_t end = static_cast<uint16_t>(clear + 1);
     uint32_t next, width, limit;
     uint16_t k, previous;
+    // Set from the first code of the table not yet defined: from there to
+    // the next clear code, strings come from the pairs.
+    bool damaged;
 restart:
     next = clear + 2u;
     width = root + 1;
     limit = 1u << width;
     do {
-        k = NextCode(d, width);
+        k = in.Code(width);
     } while (k == clear);
-    if (k & kLzwError) return static_cast<uint16_t>(k & ~kLzwError);
+    if (k & kLzwError) return SourceError(k);
     if (k == end) return kGifPrematureEndCode;
-    PutPixel(d, d.suffix[k]);
+    line.Put(d.suffix[k]);
     previous = k;
+    damaged = k > end;
 
     for (;;) {
-        if (d.lineFinished) {
-            d.lineFinished = false;
-            if (uint16_t code = d.sink.linesDone(d.sink.context)) return code;
+        if (line.finished) {
+            line.finished = false;
+            if (ErrorCode code = d.sink.linesDone(d.sink.context)) return code;
         }
-        k = NextCode(d, width);
+        k = in.Code(width);
         if (k == clear) goto restart;
-        if (k & kLzwError) return static_cast<uint16_t>(k & ~kLzwError);
+        if (k & kLzwError) return SourceError(k);
         if (k == end) return kOk;
         if (next >= kLzwMaxCodes) return kGifMissingClearCode;
+        damaged = damaged || k > next;
 
-        uint8_t first;
-        if (k < clear) {
-            first = static_cast<uint8_t>(k);
-            PutPixel(d, first);
-        } else if (k < next) {
-            uint8_t* start = UnwindString(d, k, end, top);
-            if (start == nullptr) return kGifStringTableOverflow;
-            first = *start;
-            PutString(d, start, static_cast<size_t>(top - start));
+        if (!damaged) {
+            DefineCode(d, static_cast<uint16_t>(next), previous, k);
+            uint32_t length = d.length[k];
+            if (line.column + length < line.width) {
+                WriteString(d, k, line.pixels + line.column);
+                line.column += length;
+            } else {
+                WriteString(d, k, d.stack);
+                line.Put(d.stack, length);
+            }
         } else {
-            // The code being defined: the previous string and its own first pixel.
-            uint8_t* start = UnwindString(d, previous, end, top);
-            if (start == nullptr) return kGifStringTableOverflow;
-            first = *start;
-            *top = first;
-            PutString(d, start, static_cast<size_t>(top - start) + 1);
+            uint8_t first;
+            if (k < clear) {
+                first = static_cast<uint8_t>(k);
+                line.Put(first);
+            } else if (k < next) {
+                uint8_t* start = UnwindPairs(d, k, end, top);
+                if (start == nullptr) return kGifStringTableOverflow;
+                first = *start;
+                line.Put(start, static_cast<size_t>(top - start));
+            } else {
+                // The code being defined: the previous string and its own first pixel.
+                uint8_t* start = UnwindPairs(d, previous, end, top);
+                if (start == nullptr) return kGifStringTableOverflow;
+                first = *start;
+                *top = first;
+                line.Put(start, static_cast<size_t>(top - start) + 1);
+            }
+            d.prefix[next] = previous;
+            d.suffix[next] = first;
         }
-        d.prefix[next] = previous;
-        d.suffix[next] = first;
         ++next;
         previous = k;
         if (next >= limit && limit != kLzwMaxCodes) {
@@ -173,4 +239,18 @@ restart:
             limit <<= 1;
         }
     }
+}
+
+} // namespace
+
+ErrorCode LzwDecode(LzwDecoder& d)
+{
+    d.column = 0;
+    if (d.root < 2 || d.root > 8) return kGifBadCodeWidth;
+    SetRoots(d, d.root);
+    Bits in{d.source};
+    Line line{d.sink};
+    ErrorCode code = DecodeCodes(d, in, line);
+    d.column = line.column;
+    return code;
 }
