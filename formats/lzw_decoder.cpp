@@ -6,6 +6,12 @@
 
 namespace {
 
+// The parts of an entry.
+constexpr uint32_t kLengthMask = 0xFFF;     // length - 1
+constexpr uint32_t kHeadShift = 12;
+constexpr uint32_t kHeadMask = 0xFFF << kHeadShift;
+constexpr uint32_t kFirstShift = 24;
+
 inline uint64_t Load64(const uint8_t* bytes)
 {
     uint64_t word;
@@ -62,14 +68,14 @@ struct Bits {
         return 0;
     }
 
-    // The next code of the given width (at most 12 bits, so never 4096 or
-    // more), or kLzwError | the code of what went wrong.
-    uint16_t Code(uint32_t width)
+    // The next code of width bits, mask its low bits set: at most 12 bits,
+    // so never 4096 or more. Or kLzwError | the code of what went wrong.
+    uint32_t Code(uint32_t width, uint32_t mask)
     {
         if (held < width) {
             if (uint16_t error = Refill(width)) return error;
         }
-        uint16_t code = static_cast<uint16_t>(bits & ((1u << width) - 1));
+        uint32_t code = static_cast<uint32_t>(bits) & mask;
         bits >>= width;
         held -= width;
         return code;
@@ -80,165 +86,199 @@ struct Bits {
 struct Line {
     const LzwLineSink& sink;
     uint8_t* const pixels = sink.line;
-    const uint32_t width = sink.width;
-    uint32_t column = 0;
-    bool finished = false;          // a line was done since the last code
+    uint8_t* const end = sink.line + sink.width;
+    uint8_t* at = sink.line;
 
-    void Put(uint8_t pixel)
+    // A string, cut where lines end: whether a line was done.
+    bool Put(const uint8_t* string, size_t count)
     {
-        pixels[column] = pixel;
-        if (++column == width) End();
-    }
-
-    // A string, cut where lines end.
-    void Put(const uint8_t* string, size_t count)
-    {
+        bool finished = false;
         while (count > 0) {
-            size_t take = std::min<size_t>(count, width - column);
-            std::memcpy(pixels + column, string, take);
-            column += static_cast<uint32_t>(take);
+            size_t take = std::min<size_t>(count, static_cast<size_t>(end - at));
+            std::memcpy(at, string, take);
+            at += take;
             string += take;
             count -= take;
-            if (column == width) End();
+            if (at == end) {
+                at = pixels;
+                finished = true;
+                sink.lineDone(sink.context);
+            }
         }
-    }
-
-    void End()
-    {
-        column = 0;
-        finished = true;
-        sink.lineDone(sink.context);
+        return finished;
     }
 };
 
 void SetRoots(LzwDecoder& d, uint32_t root)
 {
-    for (uint16_t i = 0; i < (1u << root); ++i) {
+    for (uint32_t i = 0; i < (1u << root); ++i) {
         d.tail[i] = i;
-        d.length[i] = 1;
-        d.first[i] = static_cast<uint8_t>(i);
-        d.prefix[i] = i;
-        d.suffix[i] = static_cast<uint8_t>(i);
+        d.entry[i] = i << kFirstShift;
+        d.prefix[i] = static_cast<uint16_t>(i);
     }
+}
+
+// The last pixel of the string of code. One never defined has entry 0 and
+// tail 0, so its last pixel is 0.
+uint8_t LastPixel(const LzwDecoder& d, uint32_t code)
+{
+    return static_cast<uint8_t>(d.tail[code] >> 8 * (d.entry[code] & 7));
 }
 
 // Defines code next as the string of previous and the first pixel of the
 // string of code, which is next itself when code is the one being defined.
-inline void DefineCode(LzwDecoder& d, uint16_t next, uint16_t previous, uint16_t code)
+inline void DefineCode(LzwDecoder& d, uint32_t next, uint32_t previous, uint32_t code)
 {
-    d.first[next] = d.first[previous];
-    uint8_t pixel = d.first[code];
-    uint32_t length = d.length[previous];
-    // Previous's tail holds length % 8 pixels, or all 8 when that is 0.
-    uint32_t used = length % 8;
-    d.tail[next] = used != 0 ? d.tail[previous] | uint64_t{pixel} << (8 * used) : pixel;
-    d.head[next] = used != 0 ? d.head[previous] : previous;
-    d.length[next] = static_cast<uint16_t>(length + 1);
-    d.prefix[next] = previous;
-    d.suffix[next] = pixel;
+    // One pixel longer, with the same head and first pixel, unless
+    // previous's tail is full: then previous is the head.
+    uint32_t entry = d.entry[previous] + 1;
+    uint32_t used = entry & 7;      // pixels of previous's tail that stay
+    bool full = used == 0;
+    entry = full ? (entry & ~kHeadMask) | previous << kHeadShift : entry;
+    d.entry[next] = entry;
+    uint64_t pixel = d.entry[code] >> kFirstShift;
+    uint64_t kept = d.tail[previous] & (full ? 0 : ~uint64_t{0});
+    d.tail[next] = kept | pixel << (8 * used);
+    d.prefix[next] = static_cast<uint16_t>(previous);
 }
 
-// Writes the string of code at to, and up to 7 bytes of no meaning after it.
-inline void WriteString(const LzwDecoder& d, uint16_t code, uint8_t* to)
+// Writes the string of code, whose entry is given, at to, and up to 7 bytes
+// of no meaning after it.
+inline void WriteString(const LzwDecoder& d, uint32_t code, uint32_t entry, uint8_t* to)
 {
-    uint8_t* at = to + ((d.length[code] - 1u) & ~7u);
+    uint8_t* at = to + (entry & kLengthMask & ~7u);
     Store64(at, d.tail[code]);
     while (at != to) {
         at -= 8;
-        code = d.head[code];
+        code = (d.entry[code] & kHeadMask) >> kHeadShift;
         Store64(at, d.tail[code]);
     }
 }
 
-// Pushes the string of code, as the pairs make it, onto the stack below top;
-// returns where it starts, or nullptr when it is too long.
-uint8_t* UnwindPairs(LzwDecoder& d, uint16_t code, uint16_t end, uint8_t* top)
+// Pushes the string of code, as the prefixes make it, onto the stack below
+// top; returns where it starts, or nullptr when it is too long.
+uint8_t* UnwindPrefixes(LzwDecoder& d, uint32_t code, uint32_t end, uint8_t* top)
 {
     uint8_t* p = top;
     const uint8_t* floor = d.stack + 1;
     while (code > end) {
         if (p == floor) return nullptr;
-        *--p = d.suffix[code];
+        *--p = LastPixel(d, code);
         code = d.prefix[code];
     }
-    *--p = d.suffix[code];
+    *--p = LastPixel(d, code);
     return p;
+}
+
+// Where the codes stand between one code and the next.
+struct Table {
+    uint32_t next;                  // the code defined next
+    uint32_t width;                 // of the codes, in bits
+    uint32_t mask;                  // the low width bits
+    uint32_t previous;              // the code before
+
+    // One more code defined: false when that filled the table.
+    bool Grow()
+    {
+        ++next;
+        if (next > mask) {
+            if (width == 12) return false;
+            ++width;
+            mask = mask << 1 | 1;
+        }
+        return true;
+    }
+};
+
+ErrorCode LinesDone(const LzwDecoder& d, bool finished)
+{
+    return finished ? d.sink.linesDone(d.sink.context) : kOk;
+}
+
+// A code of a damaged stream: its string is what the prefixes make of it,
+// and code next gets previous's string and its first pixel.
+inline ErrorCode DecodeFromPrefixes(LzwDecoder& d, Line& line, Table& t, uint32_t k)
+{
+    uint8_t* const top = d.stack + kLzwMaxCodes + 1;
+    // From the code being defined (or any beyond it) comes the previous
+    // string and its own first pixel.
+    bool defining = k >= t.next;
+    uint8_t* start = UnwindPrefixes(d, defining ? t.previous : k, (1u << d.root) + 1, top);
+    if (start == nullptr) return kGifStringTableOverflow;
+    *top = *start;
+    bool finished = line.Put(start, static_cast<size_t>(top - start) + defining);
+    d.tail[t.next] = *start;
+    d.entry[t.next] = 0;
+    d.prefix[t.next] = static_cast<uint16_t>(t.previous);
+    t.previous = k;
+    return LinesDone(d, finished);
 }
 
 ErrorCode DecodeCodes(LzwDecoder& d, Bits& in, Line& line)
 {
     const uint32_t root = d.root;
-    uint8_t* const top = d.stack + kLzwMaxCodes + 1;
-    const uint16_t clear = static_cast<uint16_t>(1u << root);
-    const uint16_t end = static_cast<uint16_t>(clear + 1);
-    uint32_t next, width, limit;
-    uint16_t k, previous;
-    // Set from the first code of the table not yet defined: from there to
-    // the next clear code, strings come from the pairs.
-    bool damaged;
+    const uint32_t clear = 1u << root;
+    const uint32_t end = clear + 1;
+    Table t;
+    uint32_t k;
 restart:
-    next = clear + 2u;
-    width = root + 1;
-    limit = 1u << width;
+    t = Table{clear + 2, root + 1, (2u << root) - 1, 0};
     do {
-        k = in.Code(width);
+        k = in.Code(t.width, t.mask);
     } while (k == clear);
-    if (k & kLzwError) return SourceError(k);
+    if (k & kLzwError) return SourceError(static_cast<uint16_t>(k));
     if (k == end) return kGifPrematureEndCode;
-    line.Put(d.suffix[k]);
-    previous = k;
-    damaged = k > end;
+    {
+        uint8_t pixel = LastPixel(d, k);
+        if (ErrorCode code = LinesDone(d, line.Put(&pixel, 1))) return code;
+    }
+    t.previous = k;
+    // A first code beyond the roots is not defined yet.
+    if (k > end) goto damaged;
 
     for (;;) {
-        if (line.finished) {
-            line.finished = false;
-            if (ErrorCode code = d.sink.linesDone(d.sink.context)) return code;
+        k = in.Code(t.width, t.mask);
+        if (k - clear < 2 || k > t.next) {
+            if (k == clear) goto restart;
+            if (k & kLzwError) return SourceError(static_cast<uint16_t>(k));
+            if (k == end) return kOk;
+            // Beyond the code being defined.
+            if (ErrorCode code = DecodeFromPrefixes(d, line, t, k)) return code;
+            if (!t.Grow()) goto full;
+            goto damaged;
         }
-        k = in.Code(width);
-        if (k == clear) goto restart;
-        if (k & kLzwError) return SourceError(k);
-        if (k == end) return kOk;
-        if (next >= kLzwMaxCodes) return kGifMissingClearCode;
-        damaged = damaged || k > next;
-
-        if (!damaged) {
-            DefineCode(d, static_cast<uint16_t>(next), previous, k);
-            uint32_t length = d.length[k];
-            if (line.column + length < line.width) {
-                WriteString(d, k, line.pixels + line.column);
-                line.column += length;
-            } else {
-                WriteString(d, k, d.stack);
-                line.Put(d.stack, length);
-            }
+        DefineCode(d, t.next, t.previous, k);
+        t.previous = k;
+        uint32_t entry = d.entry[k];
+        uint32_t length = (entry & kLengthMask) + 1;
+        if (length < static_cast<size_t>(line.end - line.at)) {
+            WriteString(d, k, entry, line.at);
+            line.at += length;
         } else {
-            uint8_t first;
-            if (k < clear) {
-                first = static_cast<uint8_t>(k);
-                line.Put(first);
-            } else if (k < next) {
-                uint8_t* start = UnwindPairs(d, k, end, top);
-                if (start == nullptr) return kGifStringTableOverflow;
-                first = *start;
-                line.Put(start, static_cast<size_t>(top - start));
-            } else {
-                // The code being defined: the previous string and its own first pixel.
-                uint8_t* start = UnwindPairs(d, previous, end, top);
-                if (start == nullptr) return kGifStringTableOverflow;
-                first = *start;
-                *top = first;
-                line.Put(start, static_cast<size_t>(top - start) + 1);
-            }
-            d.prefix[next] = previous;
-            d.suffix[next] = first;
+            WriteString(d, k, entry, d.stack);
+            if (ErrorCode code = LinesDone(d, line.Put(d.stack, length))) return code;
         }
-        ++next;
-        previous = k;
-        if (next >= limit && limit != kLzwMaxCodes) {
-            ++width;
-            limit <<= 1;
-        }
+        if (!t.Grow()) goto full;
     }
+
+damaged:
+    // Up to the next clear code.
+    for (;;) {
+        k = in.Code(t.width, t.mask);
+        if (k == clear) goto restart;
+        if (k & kLzwError) return SourceError(static_cast<uint16_t>(k));
+        if (k == end) return kOk;
+        if (ErrorCode code = DecodeFromPrefixes(d, line, t, k)) return code;
+        if (!t.Grow()) goto full;
+    }
+
+full:
+    // Only a clear code or the end may come now.
+    k = in.Code(t.width, t.mask);
+    if (k == clear) goto restart;
+    if (k & kLzwError) return SourceError(static_cast<uint16_t>(k));
+    if (k == end) return kOk;
+    return kGifMissingClearCode;
 }
 
 } // namespace
@@ -251,6 +291,6 @@ ErrorCode LzwDecode(LzwDecoder& d)
     Bits in{d.source};
     Line line{d.sink};
     ErrorCode code = DecodeCodes(d, in, line);
-    d.column = line.column;
+    d.column = static_cast<uint32_t>(line.at - line.pixels);
     return code;
 }

@@ -38,19 +38,17 @@ struct LzwDecoder {
     LzwLineSink sink;
     uint32_t root;              // the code size byte, 2 to 8
     uint32_t column;            // pixels in the unfinished line at the end
-    // The rest is the decoder's own. Each string is its length, its first
-    // pixel, its last 1 to 8 pixels (the first of them in the low byte) and
-    // the code of the string before those, whose length is a multiple of 8:
-    // a string is written eight pixels a time, back to front.
+    // The rest is the decoder's own. Each string is its last 1 to 8 pixels
+    // (the first of them in the low byte) and an entry: its length - 1 (bits
+    // 0-11), the code of the string before those last pixels, whose length
+    // is a multiple of 8 (bits 12-23), and its first pixel (bits 24-31). So a
+    // string is written eight pixels a time, from its end back.
     uint64_t tail[kLzwMaxCodes];
-    uint16_t length[kLzwMaxCodes];
-    uint16_t head[kLzwMaxCodes];
-    uint8_t first[kLzwMaxCodes];
-    // The same strings as (code of all but the last pixel, last pixel).
-    // Only a damaged stream reads them: one that starts with a code not yet
-    // defined, whose string is then whatever those pairs make of it.
+    uint32_t entry[kLzwMaxCodes];
+    // The code of each string without its last pixel. Only a damaged stream
+    // needs it: one with a code not yet defined, whose string is then
+    // whatever these prefixes and the last pixels make of it.
     uint16_t prefix[kLzwMaxCodes];
-    uint8_t suffix[kLzwMaxCodes];
     // A string that runs past the line's end is put together here first;
     // that of a damaged stream from its last pixel down, with a slot after
     // it for the extra pixel of the code being defined.
