@@ -1,8 +1,9 @@
 #include "formats/lzw_decoder.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
+
+#include "platform/file.h"
 
 namespace {
 
@@ -11,20 +12,6 @@ constexpr uint32_t kLengthMask = 0xFFF;     // length - 1
 constexpr uint32_t kHeadShift = 12;
 constexpr uint32_t kHeadMask = 0xFFF << kHeadShift;
 constexpr uint32_t kFirstShift = 24;
-
-inline uint64_t Load64(const uint8_t* bytes)
-{
-    uint64_t word;
-    std::memcpy(&word, bytes, 8);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    return word;
-}
-
-inline void Store64(uint8_t* bytes, uint64_t word)
-{
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    std::memcpy(bytes, &word, 8);
-}
 
 ErrorCode SourceError(uint16_t word)
 {
@@ -48,7 +35,7 @@ struct Bits {
             if (left >= 8) {
                 // Eight bytes at once. Those beyond take land above held,
                 // where the next refill puts the same bytes again.
-                bits |= Load64(next) << held;
+                bits |= Le64(next) << held;
                 uint32_t take = (64 - held) / 8;
                 next += take;
                 left -= take;
@@ -147,11 +134,11 @@ inline void DefineCode(LzwDecoder& d, uint32_t next, uint32_t previous, uint32_t
 inline void WriteString(const LzwDecoder& d, uint32_t code, uint32_t entry, uint8_t* to)
 {
     uint8_t* at = to + (entry & kLengthMask & ~7u);
-    Store64(at, d.tail[code]);
+    PutLe64(at, d.tail[code]);
     while (at != to) {
         at -= 8;
         code = (d.entry[code] & kHeadMask) >> kHeadShift;
-        Store64(at, d.tail[code]);
+        PutLe64(at, d.tail[code]);
     }
 }
 
