@@ -186,7 +186,7 @@ ErrorCode LinesDone(const LzwDecoder& d, bool finished)
 // and code next gets previous's string and its first pixel.
 inline ErrorCode DecodeFromPrefixes(LzwDecoder& d, Line& line, Table& t, uint32_t k)
 {
-    uint8_t* const top = d.stack + kLzwMaxCodes + 1;
+    uint8_t* const top = d.stack + kLzwCodes + 1;
     // From the code being defined (or any beyond it) comes the previous
     // string and its own first pixel.
     bool defining = k >= t.next;

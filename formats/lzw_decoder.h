@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "formats/lzw.h"
 #include "resources/strings.h"
 
-constexpr uint16_t kLzwMaxCodes = 4096;
 // Set in what a source returns when it has no more bytes: the rest is the code.
 constexpr uint16_t kLzwError = 0x8000;
 // Bytes a sink's line must have beyond its width: strings are written eight
@@ -43,16 +43,16 @@ struct LzwDecoder {
     // 0-11), the code of the string before those last pixels, whose length
     // is a multiple of 8 (bits 12-23), and its first pixel (bits 24-31). So a
     // string is written eight pixels a time, from its end back.
-    uint64_t tail[kLzwMaxCodes];
-    uint32_t entry[kLzwMaxCodes];
+    uint64_t tail[kLzwCodes];
+    uint32_t entry[kLzwCodes];
     // The code of each string without its last pixel. Only a damaged stream
     // needs it: one with a code not yet defined, whose string is then
     // whatever these prefixes and the last pixels make of it.
-    uint16_t prefix[kLzwMaxCodes];
+    uint16_t prefix[kLzwCodes];
     // A string that runs past the line's end is put together here first;
     // that of a damaged stream from its last pixel down, with a slot after
     // it for the extra pixel of the code being defined.
-    uint8_t stack[kLzwMaxCodes + 2 + kLzwLineSlack];
+    uint8_t stack[kLzwCodes + 2 + kLzwLineSlack];
 };
 
 // Decodes the codes up to the end code: kOk, or kGifPrematureEndCode,

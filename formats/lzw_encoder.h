@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint16_t kLzwCodes = 4096;
+#include "formats/lzw.h"
+
 // The codes go to the sink this many bytes at a time (the last piece may be shorter).
 constexpr size_t kLzwSinkPiece = 255;
 
