@@ -18,38 +18,35 @@ ErrorCode SourceError(uint16_t word)
     return static_cast<ErrorCode>(word & ~kLzwError);
 }
 
-// The code stream, least significant bit first. Kept in locals of the
-// decoding loop, never in memory that the pixel stores could reach.
+// The code stream, least significant bit first. The bits live in locals of
+// the decoding loop, never in memory that the pixel stores could reach; the
+// piece, wanted only when they run short, stays in the decoder.
 struct Bits {
-    const LzwSource& source;
+    LzwDecoder& d;
     uint64_t bits = 0;              // fetched bits not yet used
     uint32_t held = 0;
-    const uint8_t* next = nullptr;  // the rest of the current piece
-    uint32_t left = 0;
 
     // Tops the bits up to at least width: 0, or kLzwError | the code of what
     // went wrong. The next piece is asked for only once this one is used up.
     uint16_t Refill(uint32_t width)
     {
         while (held < width) {
-            if (left >= 8) {
+            if (d.left >= 8) {
                 // Eight bytes at once. Those beyond take land above held,
                 // where the next refill puts the same bytes again.
-                bits |= Le64(next) << held;
+                bits |= Le64(d.piece) << held;
                 uint32_t take = (64 - held) / 8;
-                next += take;
-                left -= take;
+                d.piece += take;
+                d.left -= take;
                 held += 8 * take;
-            } else if (left > 0) {
-                bits |= uint64_t{*next++} << held;
-                --left;
+            } else if (d.left > 0) {
+                bits |= uint64_t{*d.piece++} << held;
+                --d.left;
                 held += 8;
             } else {
-                const uint8_t* piece;
-                uint16_t size = source.next(source.context, &piece);
+                uint16_t size = d.source.next(d.source.context, &d.piece);
                 if (size & kLzwError) return size;
-                next = piece;
-                left = size;
+                d.left = size;
             }
         }
         return 0;
@@ -120,11 +117,13 @@ inline void DefineCode(LzwDecoder& d, uint32_t next, uint32_t previous, uint32_t
     // previous's tail is full: then previous is the head.
     uint32_t entry = d.entry[previous] + 1;
     uint32_t used = entry & 7;      // pixels of previous's tail that stay
-    bool full = used == 0;
-    entry = full ? (entry & ~kHeadMask) | previous << kHeadShift : entry;
+    uint64_t kept = d.tail[previous];
+    if (used == 0) [[unlikely]] {
+        entry = (entry & ~kHeadMask) | previous << kHeadShift;
+        kept = 0;
+    }
     d.entry[next] = entry;
     uint64_t pixel = d.entry[code] >> kFirstShift;
-    uint64_t kept = d.tail[previous] & (full ? 0 : ~uint64_t{0});
     d.tail[next] = kept | pixel << (8 * used);
     d.prefix[next] = static_cast<uint16_t>(previous);
 }
@@ -275,7 +274,8 @@ ErrorCode LzwDecode(LzwDecoder& d)
     d.column = 0;
     if (d.root < 2 || d.root > 8) return kGifBadCodeWidth;
     SetRoots(d, d.root);
-    Bits in{d.source};
+    d.left = 0;
+    Bits in{d};
     Line line{d.sink};
     ErrorCode code = DecodeCodes(d, in, line);
     d.column = static_cast<uint32_t>(line.at - line.pixels);

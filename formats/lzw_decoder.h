@@ -38,11 +38,14 @@ struct LzwDecoder {
     LzwLineSink sink;
     uint32_t root;              // the code size byte, 2 to 8
     uint32_t column;            // pixels in the unfinished line at the end
-    // The rest is the decoder's own. Each string is its last 1 to 8 pixels
-    // (the first of them in the low byte) and an entry: its length - 1 (bits
-    // 0-11), the code of the string before those last pixels, whose length
-    // is a multiple of 8 (bits 12-23), and its first pixel (bits 24-31). So a
-    // string is written eight pixels a time, from its end back.
+    // The rest is the decoder's own.
+    const uint8_t* piece;       // the rest of the source's current piece
+    uint32_t left;
+    // Each string is its last 1 to 8 pixels (the first of them in the low
+    // byte) and an entry: its length - 1 (bits 0-11), the code of the string
+    // before those last pixels, whose length is a multiple of 8 (bits
+    // 12-23), and its first pixel (bits 24-31). So a string is written eight
+    // pixels a time, from its end back.
     uint64_t tail[kLzwCodes];
     uint32_t entry[kLzwCodes];
     // The code of each string without its last pixel. Only a damaged stream
