@@ -193,6 +193,8 @@ inline ErrorCode DecodeFromPrefixes(LzwDecoder& d, Line& line, Table& t, uint32_
     if (start == nullptr) return kGifStringTableOverflow;
     *top = *start;
     bool finished = line.Put(start, static_cast<size_t>(top - start) + defining);
+    // Only the prefixes read this code before the next clear: its entry
+    // and tail just keep its last pixel, as a string of 1.
     d.tail[t.next] = *start;
     d.entry[t.next] = 0;
     d.prefix[t.next] = static_cast<uint16_t>(t.previous);
