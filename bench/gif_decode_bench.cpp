@@ -3,8 +3,9 @@
 // giflib reads the bytes from memory through a read callback; ours reads
 // them from a file in /tmp, which the first run leaves in the page cache, so
 // both decode without touching a disk. The last lines give ours / giflib.
-// Our decoder's own memory beside the picture is a 16,402-byte string table
-// and a line buffer of rowBytes + 16 bytes: 20.5 KB for these pictures.
+// Our decoder's own memory beside the picture is its 61,544-byte context
+// (the string table) and a line buffer of rowBytes + 16 bytes: 64 KB for
+// these pictures. bench/decode_profile.sh counts both decoders' instructions.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 

@@ -50,7 +50,7 @@ extern GifBlockRecord GifBlock;
 
 // Decodes one image's LZW data from InputFile into CurrentImage.bits.
 // 0 when done, 1 when the user cancelled, else an error code.
-uint16_t DecodeGifImage(bool interlaced);
+ErrorCode DecodeGifImage(bool interlaced);
 
 // Writes the LZW code size and the image data sub-blocks of the picture to
 // out: 0, or an error code. Pixels are masked to the colour table's size.

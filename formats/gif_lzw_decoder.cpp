@@ -40,18 +40,49 @@ uint16_t NextDataBlock(void*, const uint8_t** piece)
     return static_cast<uint16_t>(size);
 }
 
-// Packs a line of indices into a row of kBits pixels. Indices wider than the
-// bit count (damaged files) are ORed in unmasked: they may spill into their
-// neighbours within the byte, never beyond it.
+// Eight indices that fit in kBits bits each, packed into kBits bytes (the
+// first byte lowest), the first pixel in the high bits of its byte.
+template <uint32_t kBits>
+uint32_t PackEight(uint64_t indices);
+
+template <>
+uint32_t PackEight<1>(uint64_t indices)
+{
+    // Each index is multiplied onto a bit of the top byte of its own, and no
+    // two partial products share a bit, so nothing carries.
+    return static_cast<uint32_t>(indices * 0x8040201008040201 >> 56);
+}
+
+template <>
+uint32_t PackEight<4>(uint64_t indices)
+{
+    // Each pair into its even byte, then the even bytes together.
+    uint64_t pairs = (indices << 4 | indices >> 8) & 0x00FF00FF00FF00FF;
+    pairs = (pairs | pairs >> 8) & 0x0000FFFF0000FFFF;
+    return static_cast<uint32_t>(pairs | pairs >> 16);
+}
+
+// Packs a line of indices into a row of kBits pixels, eight at a time while
+// they fit. Indices wider than the bit count (damaged files) are ORed in
+// unmasked: they may spill into their neighbours within the byte, never
+// beyond it.
 template <uint32_t kBits>
 void PackLine(uint8_t* to, const uint8_t* pixels, size_t count)
 {
     constexpr uint32_t perByte = 8 / kBits;
-    for (size_t i = 0; i < count; i += perByte) {
+    constexpr uint64_t tooWide = 0x0101010101010101u * (0xFFu & 0xFFu << kBits);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8, to += kBits) {
+        uint64_t indices = Le64(pixels + i);
+        if (indices & tooWide) break;
+        uint32_t packed = PackEight<kBits>(indices);
+        for (uint32_t b = 0; b < kBits; ++b) to[b] = static_cast<uint8_t>(packed >> 8 * b);
+    }
+    for (; i < count; i += perByte) {
         uint32_t byte = 0;
         for (uint32_t j = 0; j < perByte && i + j < count; ++j)
             byte |= uint32_t{pixels[i + j]} << (8 - kBits * (j + 1));
-        to[i / perByte] = static_cast<uint8_t>(byte);
+        *to++ = static_cast<uint8_t>(byte);
     }
 }
 
@@ -89,18 +120,18 @@ void StoreLine(void* context)
     }
 }
 
-uint16_t ShowRows(void* context)
+ErrorCode ShowRows(void* context)
 {
     Rows& r = *static_cast<Rows*>(context);
     if (r.row <= r.repaintedRow) return kOk;
-    if (uint16_t code = ShowFinishedRow(r.row, static_cast<int32_t>(r.repaintedRow))) return code;
+    if (ErrorCode code = ShowFinishedRow(r.row, static_cast<int32_t>(r.repaintedRow))) return code;
     r.repaintedRow = r.row;
     return kOk;
 }
 
 } // namespace
 
-uint16_t DecodeGifImage(bool interlaced)
+ErrorCode DecodeGifImage(bool interlaced)
 {
     ImageRecord& image = CurrentImage;
     uint32_t width = static_cast<uint32_t>(image.infoHeader.width);

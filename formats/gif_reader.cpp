@@ -137,8 +137,7 @@ ErrorCode ReadImage(bool hasGlobalTable)
 
     uint16_t savedCursor = BeginBusyCursor();
     Display.layoutView();
-    // The decoder still answers in a plain word; what it answers is always a code.
-    ErrorCode code = static_cast<ErrorCode>(DecodeGifImage(desc.packed & 0x40));
+    ErrorCode code = DecodeGifImage(desc.packed & 0x40);
     EndBusyCursor(savedCursor);
     return code;
 }

@@ -1,176 +1,285 @@
 #include "formats/lzw_decoder.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
-#include "resources/strings.h"
+#include "platform/file.h"
 
 namespace {
 
-inline uint64_t LittleEndian64(uint64_t word)
+// The parts of an entry.
+constexpr uint32_t kLengthMask = 0xFFF;     // length - 1
+constexpr uint32_t kHeadShift = 12;
+constexpr uint32_t kHeadMask = 0xFFF << kHeadShift;
+constexpr uint32_t kFirstShift = 24;
+
+ErrorCode SourceError(uint16_t word)
 {
-    if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(word);
-    return word;
+    return static_cast<ErrorCode>(word & ~kLzwError);
 }
 
-// Tops the bit buffer up to at least width bits: 0, or kLzwError | the code
-// of what went wrong. The next piece is asked for only once the bits of this
-// one are used up.
-[[gnu::noinline]] uint16_t RefillBits(LzwDecoder& d, uint32_t width)
-{
-    while (d.held < width) {
-        if (d.left == 0) {
-            uint16_t size = d.source.next(d.source.context, &d.next);
-            if (size & kLzwError) return size;
-            d.left = size;
+// The code stream, least significant bit first. The bits live in locals of
+// the decoding loop, never in memory that the pixel stores could reach; the
+// piece, wanted only when they run short, stays in the decoder.
+struct Bits {
+    LzwDecoder& d;
+    uint64_t bits = 0;              // fetched bits not yet used
+    uint32_t held = 0;
+
+    // Tops the bits up to at least width: 0, or kLzwError | the code of what
+    // went wrong. The next piece is asked for only once this one is used up.
+    uint16_t Refill(uint32_t width)
+    {
+        while (held < width) {
+            if (d.left >= 8) {
+                // Eight bytes at once. Those beyond take land above held,
+                // where the next refill puts the same bytes again.
+                bits |= Le64(d.piece) << held;
+                uint32_t take = (64 - held) / 8;
+                d.piece += take;
+                d.left -= take;
+                held += 8 * take;
+            } else if (d.left > 0) {
+                bits |= uint64_t{*d.piece++} << held;
+                --d.left;
+                held += 8;
+            } else {
+                uint16_t size = d.source.next(d.source.context, &d.piece);
+                if (size & kLzwError) return size;
+                d.left = size;
+            }
         }
-        uint32_t take = (64 - d.held) / 8;
-        if (d.left >= 8) {
-            // Eight bytes at once. Those beyond take land above held, where
-            // the next refill puts the same bytes again.
-            uint64_t word;
-            std::memcpy(&word, d.next, 8);
-            d.bits |= LittleEndian64(word) << d.held;
-            d.held += 8 * take;
-        } else {
-            take = std::min(d.left, take);
-            for (uint32_t i = 0; i < take; ++i, d.held += 8) d.bits |= uint64_t{d.next[i]} << d.held;
+        return 0;
+    }
+
+    // The next code of width bits, mask its low bits set: at most 12 bits,
+    // so never 4096 or more. Or kLzwError | the code of what went wrong.
+    uint32_t Code(uint32_t width, uint32_t mask)
+    {
+        if (held < width) {
+            if (uint16_t error = Refill(width)) return error;
         }
-        d.next += take;
-        d.left -= take;
+        uint32_t code = static_cast<uint32_t>(bits) & mask;
+        bits >>= width;
+        held -= width;
+        return code;
     }
-    return 0;
-}
+};
 
-// The next code of the given width (at most 12 bits, so never 4096 or more),
-// or kLzwError | the code of what went wrong.
-inline uint16_t NextCode(LzwDecoder& d, uint32_t width)
-{
-    if (d.held < width) {
-        if (uint16_t error = RefillBits(d, width)) return error;
+// The sink's line as the decoder fills it.
+struct Line {
+    const LzwLineSink& sink;
+    uint8_t* const pixels = sink.line;
+    uint8_t* const end = sink.line + sink.width;
+    uint8_t* at = sink.line;
+
+    // A string, cut where lines end: whether a line was done.
+    bool Put(const uint8_t* string, size_t count)
+    {
+        bool finished = false;
+        while (count > 0) {
+            size_t take = std::min<size_t>(count, static_cast<size_t>(end - at));
+            std::memcpy(at, string, take);
+            at += take;
+            string += take;
+            count -= take;
+            if (at == end) {
+                at = pixels;
+                finished = true;
+                sink.lineDone(sink.context);
+            }
+        }
+        return finished;
     }
-    uint16_t code = static_cast<uint16_t>(d.bits & ((1u << width) - 1));
-    d.bits >>= width;
-    d.held -= width;
-    return code;
-}
+};
 
-void EndLine(LzwDecoder& d)
+void SetRoots(LzwDecoder& d, uint32_t root)
 {
-    d.column = 0;
-    d.lineFinished = true;
-    d.sink.lineDone(d.sink.context);
-}
-
-inline void PutPixel(LzwDecoder& d, uint8_t index)
-{
-    d.sink.line[d.column] = index;
-    if (++d.column == d.sink.width) EndLine(d);
-}
-
-// A string from the stack, cut where lines end. A short one that ends inside
-// the line, the common case, is one copy of fixed size.
-inline void PutString(LzwDecoder& d, const uint8_t* pixels, size_t count)
-{
-    if (count <= kLzwLineSlack && d.column + count < d.sink.width) {
-        std::memcpy(d.sink.line + d.column, pixels, kLzwLineSlack);
-        d.column += static_cast<uint32_t>(count);
-        return;
-    }
-    while (count > 0) {
-        size_t take = std::min<size_t>(count, d.sink.width - d.column);
-        std::memcpy(d.sink.line + d.column, pixels, take);
-        d.column += static_cast<uint32_t>(take);
-        pixels += take;
-        count -= take;
-        if (d.column == d.sink.width) EndLine(d);
+    for (uint32_t i = 0; i < (1u << root); ++i) {
+        d.tail[i] = i;
+        d.entry[i] = i << kFirstShift;
+        d.prefix[i] = static_cast<uint16_t>(i);
     }
 }
 
-// Pushes the string of code onto the stack, below top; returns where it
-// starts, its first pixel included, or nullptr when it is too long.
-inline uint8_t* UnwindString(LzwDecoder& d, uint16_t code, uint16_t end, uint8_t* top)
+// The last pixel of the string of code. One never defined has entry 0 and
+// tail 0, so its last pixel is 0.
+uint8_t LastPixel(const LzwDecoder& d, uint32_t code)
+{
+    return static_cast<uint8_t>(d.tail[code] >> 8 * (d.entry[code] & 7));
+}
+
+// Defines code next as the string of previous and the first pixel of the
+// string of code, which is next itself when code is the one being defined.
+inline void DefineCode(LzwDecoder& d, uint32_t next, uint32_t previous, uint32_t code)
+{
+    // One pixel longer, with the same head and first pixel, unless
+    // previous's tail is full: then previous is the head.
+    uint32_t entry = d.entry[previous] + 1;
+    uint32_t used = entry & 7;      // pixels of previous's tail that stay
+    uint64_t kept = d.tail[previous];
+    if (used == 0) [[unlikely]] {
+        entry = (entry & ~kHeadMask) | previous << kHeadShift;
+        kept = 0;
+    }
+    d.entry[next] = entry;
+    uint64_t pixel = d.entry[code] >> kFirstShift;
+    d.tail[next] = kept | pixel << (8 * used);
+    d.prefix[next] = static_cast<uint16_t>(previous);
+}
+
+// Writes the string of code, whose entry is given, at to, and up to 7 bytes
+// of no meaning after it.
+inline void WriteString(const LzwDecoder& d, uint32_t code, uint32_t entry, uint8_t* to)
+{
+    uint8_t* at = to + (entry & kLengthMask & ~7u);
+    PutLe64(at, d.tail[code]);
+    while (at != to) {
+        at -= 8;
+        code = (d.entry[code] & kHeadMask) >> kHeadShift;
+        PutLe64(at, d.tail[code]);
+    }
+}
+
+// Pushes the string of code, as the prefixes make it, onto the stack below
+// top; returns where it starts, or nullptr when it is too long.
+uint8_t* UnwindPrefixes(LzwDecoder& d, uint32_t code, uint32_t end, uint8_t* top)
 {
     uint8_t* p = top;
     const uint8_t* floor = d.stack + 1;
     while (code > end) {
         if (p == floor) return nullptr;
-        *--p = d.suffix[code];
+        *--p = LastPixel(d, code);
         code = d.prefix[code];
     }
-    *--p = d.suffix[code];
+    *--p = LastPixel(d, code);
     return p;
+}
+
+// Where the codes stand between one code and the next.
+struct Table {
+    uint32_t next;                  // the code defined next
+    uint32_t width;                 // of the codes, in bits
+    uint32_t mask;                  // the low width bits
+    uint32_t previous;              // the code before
+
+    // One more code defined: false when that filled the table.
+    bool Grow()
+    {
+        ++next;
+        if (next > mask) {
+            if (width == 12) return false;
+            ++width;
+            mask = mask << 1 | 1;
+        }
+        return true;
+    }
+};
+
+ErrorCode LinesDone(const LzwDecoder& d, bool finished)
+{
+    return finished ? d.sink.linesDone(d.sink.context) : kOk;
+}
+
+// A code of a damaged stream: its string is what the prefixes make of it,
+// and code next gets previous's string and its first pixel.
+inline ErrorCode DecodeFromPrefixes(LzwDecoder& d, Line& line, Table& t, uint32_t k)
+{
+    uint8_t* const top = d.stack + kLzwCodes + 1;
+    // From the code being defined (or any beyond it) comes the previous
+    // string and its own first pixel.
+    bool defining = k >= t.next;
+    uint8_t* start = UnwindPrefixes(d, defining ? t.previous : k, (1u << d.root) + 1, top);
+    if (start == nullptr) return kGifStringTableOverflow;
+    *top = *start;
+    bool finished = line.Put(start, static_cast<size_t>(top - start) + defining);
+    // Only the prefixes read this code before the next clear: its entry
+    // and tail just keep its last pixel, as a string of 1.
+    d.tail[t.next] = *start;
+    d.entry[t.next] = 0;
+    d.prefix[t.next] = static_cast<uint16_t>(t.previous);
+    t.previous = k;
+    return LinesDone(d, finished);
+}
+
+ErrorCode DecodeCodes(LzwDecoder& d, Bits& in, Line& line)
+{
+    const uint32_t root = d.root;
+    const uint32_t clear = 1u << root;
+    const uint32_t end = clear + 1;
+    Table t;
+    uint32_t k;
+restart:
+    t = Table{clear + 2, root + 1, (2u << root) - 1, 0};
+    do {
+        k = in.Code(t.width, t.mask);
+    } while (k == clear);
+    if (k & kLzwError) return SourceError(static_cast<uint16_t>(k));
+    if (k == end) return kGifPrematureEndCode;
+    {
+        uint8_t pixel = LastPixel(d, k);
+        if (ErrorCode code = LinesDone(d, line.Put(&pixel, 1))) return code;
+    }
+    t.previous = k;
+    // A first code beyond the roots is not defined yet.
+    if (k > end) goto damaged;
+
+    for (;;) {
+        k = in.Code(t.width, t.mask);
+        if (k - clear < 2 || k > t.next) {
+            if (k == clear) goto restart;
+            if (k & kLzwError) return SourceError(static_cast<uint16_t>(k));
+            if (k == end) return kOk;
+            // Beyond the code being defined.
+            if (ErrorCode code = DecodeFromPrefixes(d, line, t, k)) return code;
+            if (!t.Grow()) goto full;
+            goto damaged;
+        }
+        DefineCode(d, t.next, t.previous, k);
+        t.previous = k;
+        uint32_t entry = d.entry[k];
+        uint32_t length = (entry & kLengthMask) + 1;
+        if (length < static_cast<size_t>(line.end - line.at)) {
+            WriteString(d, k, entry, line.at);
+            line.at += length;
+        } else {
+            WriteString(d, k, entry, d.stack);
+            if (ErrorCode code = LinesDone(d, line.Put(d.stack, length))) return code;
+        }
+        if (!t.Grow()) goto full;
+    }
+
+damaged:
+    // Up to the next clear code.
+    for (;;) {
+        k = in.Code(t.width, t.mask);
+        if (k == clear) goto restart;
+        if (k & kLzwError) return SourceError(static_cast<uint16_t>(k));
+        if (k == end) return kOk;
+        if (ErrorCode code = DecodeFromPrefixes(d, line, t, k)) return code;
+        if (!t.Grow()) goto full;
+    }
+
+full:
+    // Only a clear code or the end may come now.
+    k = in.Code(t.width, t.mask);
+    if (k == clear) goto restart;
+    if (k & kLzwError) return SourceError(static_cast<uint16_t>(k));
+    if (k == end) return kOk;
+    return kGifMissingClearCode;
 }
 
 } // namespace
 
-uint16_t LzwDecode(LzwDecoder& d)
+ErrorCode LzwDecode(LzwDecoder& d)
 {
-    const uint32_t root = d.root;
-    if (root < 2 || root > 8) return kGifBadCodeWidth;
-    for (uint16_t i = 0; i < (1u << root); ++i) {
-        d.prefix[i] = i;
-        d.suffix[i] = static_cast<uint8_t>(i);
-    }
-    d.bits = 0;
-    d.held = 0;
-    d.left = 0;
     d.column = 0;
-    d.lineFinished = false;
-
-    uint8_t* const top = d.stack + kLzwMaxCodes + 1;
-    const uint16_t clear = static_cast<uint16_t>(1u << root);
-    const uint16_t end = static_cast<uint16_t>(clear + 1);
-    uint32_t next, width, limit;
-    uint16_t k, previous;
-restart:
-    next = clear + 2u;
-    width = root + 1;
-    limit = 1u << width;
-    do {
-        k = NextCode(d, width);
-    } while (k == clear);
-    if (k & kLzwError) return static_cast<uint16_t>(k & ~kLzwError);
-    if (k == end) return kGifPrematureEndCode;
-    PutPixel(d, d.suffix[k]);
-    previous = k;
-
-    for (;;) {
-        if (d.lineFinished) {
-            d.lineFinished = false;
-            if (uint16_t code = d.sink.linesDone(d.sink.context)) return code;
-        }
-        k = NextCode(d, width);
-        if (k == clear) goto restart;
-        if (k & kLzwError) return static_cast<uint16_t>(k & ~kLzwError);
-        if (k == end) return kOk;
-        if (next >= kLzwMaxCodes) return kGifMissingClearCode;
-
-        uint8_t first;
-        if (k < clear) {
-            first = static_cast<uint8_t>(k);
-            PutPixel(d, first);
-        } else if (k < next) {
-            uint8_t* start = UnwindString(d, k, end, top);
-            if (start == nullptr) return kGifStringTableOverflow;
-            first = *start;
-            PutString(d, start, static_cast<size_t>(top - start));
-        } else {
-            // The code being defined: the previous string and its own first pixel.
-            uint8_t* start = UnwindString(d, previous, end, top);
-            if (start == nullptr) return kGifStringTableOverflow;
-            first = *start;
-            *top = first;
-            PutString(d, start, static_cast<size_t>(top - start) + 1);
-        }
-        d.prefix[next] = previous;
-        d.suffix[next] = first;
-        ++next;
-        previous = k;
-        if (next >= limit && limit != kLzwMaxCodes) {
-            ++width;
-            limit <<= 1;
-        }
-    }
+    if (d.root < 2 || d.root > 8) return kGifBadCodeWidth;
+    SetRoots(d, d.root);
+    d.left = 0;
+    Bits in{d};
+    Line line{d.sink};
+    ErrorCode code = DecodeCodes(d, in, line);
+    d.column = static_cast<uint32_t>(line.at - line.pixels);
+    return code;
 }

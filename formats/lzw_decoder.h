@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint16_t kLzwMaxCodes = 4096;
+#include "formats/lzw.h"
+#include "resources/strings.h"
+
 // Set in what a source returns when it has no more bytes: the rest is the code.
 constexpr uint16_t kLzwError = 0x8000;
-// Bytes a sink's line must have beyond its width: short strings are copied
-// this many bytes at a time, whatever their length.
+// Bytes a sink's line must have beyond its width: strings are written eight
+// bytes at a time, whatever their length.
 constexpr size_t kLzwLineSlack = 16;
 
 struct LzwSource {
@@ -27,7 +29,7 @@ struct LzwLineSink {
     void (*lineDone)(void* context);
     // Called before the next code once lines are done: kOk to go on, else
     // the code to end with.
-    uint16_t (*linesDone)(void* context);
+    ErrorCode (*linesDone)(void* context);
     void* context;
 };
 
@@ -35,21 +37,27 @@ struct LzwDecoder {
     LzwSource source;
     LzwLineSink sink;
     uint32_t root;              // the code size byte, 2 to 8
+    uint32_t column;            // pixels in the unfinished line at the end
     // The rest is the decoder's own.
-    uint16_t prefix[kLzwMaxCodes];
-    uint8_t suffix[kLzwMaxCodes];
-    // The output stack, with a slot before its bottom for a string's first
-    // pixel, one after its top for the extra pixel of a code being defined,
-    // and room for a fixed-size copy.
-    uint8_t stack[kLzwMaxCodes + 2 + kLzwLineSlack];
-    uint64_t bits;              // fetched bits not yet used
-    uint32_t held;
-    const uint8_t* next;        // the rest of the current piece
+    const uint8_t* piece;       // the rest of the source's current piece
     uint32_t left;
-    uint32_t column;            // pixels in the line so far
-    bool lineFinished;          // a line was done since the last code
+    // Each string is its last 1 to 8 pixels (the first of them in the low
+    // byte) and an entry: its length - 1 (bits 0-11), the code of the string
+    // before those last pixels, whose length is a multiple of 8 (bits
+    // 12-23), and its first pixel (bits 24-31). So a string is written eight
+    // pixels a time, from its end back.
+    uint64_t tail[kLzwCodes];
+    uint32_t entry[kLzwCodes];
+    // The code of each string without its last pixel. Only a damaged stream
+    // needs it: one with a code not yet defined, whose string is then
+    // whatever these prefixes and the last pixels make of it.
+    uint16_t prefix[kLzwCodes];
+    // A string that runs past the line's end is put together here first;
+    // that of a damaged stream from its last pixel down, with a slot after
+    // it for the extra pixel of the code being defined.
+    uint8_t stack[kLzwCodes + 2 + kLzwLineSlack];
 };
 
 // Decodes the codes up to the end code: kOk, or kGifPrematureEndCode,
 // kGifMissingClearCode, kGifStringTableOverflow, or the source's code.
-uint16_t LzwDecode(LzwDecoder& decoder);
+ErrorCode LzwDecode(LzwDecoder& decoder);

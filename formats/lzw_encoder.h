@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "formats/lzw.h"
 #include "resources/strings.h"
 
-constexpr uint16_t kLzwCodes = 4096;
 // The codes go to the sink this many bytes at a time (the last piece may be shorter).
 constexpr size_t kLzwSinkPiece = 255;
 

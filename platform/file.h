@@ -1,6 +1,7 @@
 // Buffered files with a reopen record, so a load can close its input while
 // other work runs and pick it up again at the same position.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -91,6 +92,19 @@ inline void PutLe32(uint8_t* p, uint32_t value)
 {
     PutLe16(p, value & 0xFFFF);
     PutLe16(p + 2, value >> 16);
+}
+// Eight bytes in one move, for the decoders' wide copies.
+inline uint64_t Le64(const uint8_t* p)
+{
+    uint64_t value;
+    std::memcpy(&value, p, 8);
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+    return value;
+}
+inline void PutLe64(uint8_t* p, uint64_t value)
+{
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+    std::memcpy(p, &value, 8);
 }
 
 uint64_t FileTell(const File& file);

@@ -354,6 +354,20 @@ TEST(GifReader, OddSizesAndOversizedIndicesStayInside)
     ASSERT_EQ(LoadBytesWith(ReadGif, bytes.data, "wide.gif"), kOk);
     // Bottom row first; 2 bytes of pixels and 2 of padding each.
     EXPECT_EQ(CurrentImage.bits, (std::vector<uint8_t>{0, 0, 0, 0, 0xFF, 0x80, 0, 0}));
+
+    // The same after eight indices that fit, in 1- and 4-bit pictures.
+    const std::vector<uint8_t> row{1, 0, 1, 1, 0, 0, 1, 0, 0, 1, 0xFF, 0, 1, 1, 0, 1, 1, 0x13, 0, 1};
+    const std::pair<uint8_t, std::vector<uint8_t>> depths[] = {
+        {0x80, {0xB2, 0xED, 0xD0, 0}},
+        {0x83, {0x10, 0x11, 0x00, 0x10, 0x01, 0xF0, 0x11, 0x01, 0x13, 0x01, 0, 0}},
+    };
+    for (const auto& [packed, packedRow] : depths) {
+        Bytes one;
+        one.text("GIF89a").u16le(20).u16le(1).u8(packed).u8(0).u8(0).repeat(0x40, 6u << (packed & 7));
+        one.add(Descriptor(20, 1)).add(LzwStream(8).clear().literals(row).end().blocks()).u8(0x3B);
+        ASSERT_EQ(LoadBytesWith(ReadGif, one.data, "wide.gif"), kOk);
+        EXPECT_EQ(CurrentImage.bits, packedRow) << int{packed};
+    }
 }
 
 } // namespace

@@ -48,7 +48,7 @@ void TakeLine(void* context)
     out.pixels.insert(out.pixels.end(), out.line.begin(), out.line.begin() + kLineWidth);
 }
 
-uint16_t CountLinesDone(void* context)
+ErrorCode CountLinesDone(void* context)
 {
     ++static_cast<Output*>(context)->linesDoneCalls;
     return kOk;
@@ -140,7 +140,7 @@ TEST(LzwDecoder, ASinkThatStopsEndsTheDecodingAfterItsLine)
     auto decoder = std::make_unique<LzwDecoder>();
     decoder->source = LzwSource{NextPiece, &feed};
     decoder->sink = LzwLineSink{out.line.data(), kLineWidth, TakeLine,
-                                [](void*) -> uint16_t { return kCancelled; }, &out};
+                                [](void*) -> ErrorCode { return kCancelled; }, &out};
     decoder->root = 2;
     EXPECT_EQ(LzwDecode(*decoder), kCancelled);
     EXPECT_EQ(out.pixels, std::vector<uint8_t>(Cycle(5, 4)));
