@@ -181,8 +181,7 @@ TEST_F(AboutHelpTest, TheBuiltProgramsManualOpensAtEachSection)
     ASSERT_FALSE(ManualFor(built + ".HLP").empty()) << "the build copies docs/manual.html beside the program";
     std::string manual = ManualFor(built + ".HLP");
     EXPECT_EQ(manual, directory + "manual.html");
-    std::vector<uint8_t> bytes = ReadFileBytes(manual);
-    std::string page(bytes.begin(), bytes.end());
+    std::string page = ReadFileText(manual);
     for (const char* section : {"index", "using-help", "file-dialogs", "crop", "settings", "keys"})
         EXPECT_NE(page.find(std::string("id=\"") + section + "\""), std::string::npos) << section;
 }

@@ -24,8 +24,7 @@ protected:
     }
     std::string ReadProfile()
     {
-        std::vector<uint8_t> bytes = ReadFileBytes(ProfileDirectory() + "/t.ini");
-        return std::string(bytes.begin(), bytes.end());
+        return ReadFileText(ProfileDirectory() + "/t.ini");
     }
 };
 

@@ -51,8 +51,7 @@ protected:
     std::string ReadProfile()
     {
         if (!std::filesystem::exists(ProfilePath())) return "(none)";
-        std::vector<uint8_t> bytes = ReadFileBytes(ProfilePath());
-        return std::string(bytes.begin(), bytes.end());
+        return ReadFileText(ProfilePath());
     }
     static void ExpectRect(const int16_t* got, const Rect& want)
     {

@@ -46,11 +46,6 @@ protected:
         return std::string("for i in $(seq 150); do ") + (gone ? "! " : "") + "xdotool search " + search +
                " >/dev/null && break; sleep 0.1; done; sleep 0.5\n";
     }
-    static std::string Text(const std::string& path)
-    {
-        std::vector<uint8_t> bytes = ReadFileBytes(path);
-        return std::string(bytes.begin(), bytes.end());
-    }
 };
 
 TEST_F(XDisplayDialogsTest, TheCropGestureShowsTheKeptPixelsAndDeleteLeavesTheCut)
@@ -109,7 +104,7 @@ TEST_F(XDisplayDialogsTest, TheSettingsDialogFollowsTabRefusesLettersAndChangePe
         "xdotool key alt+o; sleep 0.8; xdotool key a; sleep 0.8\n"
         "xdotool key alt+f; sleep 0.8; xdotool key x\n"
         "for i in $(seq 100); do kill -0 $viewer 2>/dev/null || break; sleep 0.1; done\n");
-    std::string ini = Text(ScratchPath("config") + "/velmorin/velmorin.ini");
+    std::string ini = ReadFileText(ScratchPath("config") + "/velmorin/velmorin.ini");
     EXPECT_NE(ini.find("Save Settings=YES"), std::string::npos) << ini << output;
     EXPECT_NE(ini.find("Delay Time=7"), std::string::npos) << ini;
     EXPECT_NE(ini.find("Status Bar Visible=NO"), std::string::npos) << ini;
@@ -127,7 +122,7 @@ TEST_F(XDisplayDialogsTest, TheAboutBoxOpensFromTheMenuAndClosesWithEscape)
         "xdotool search --name '^Velmorin - About$' | wc -l > " + counts + "\n"
         "xdotool key Escape\n" + WaitFor("--onlyvisible --name '^Velmorin - About$'", true) +
         "xdotool search --onlyvisible --name '^Velmorin - About$' | wc -l >> " + counts + "\n");
-    EXPECT_EQ(Text(counts), "1\n0\n");
+    EXPECT_EQ(ReadFileText(counts), "1\n0\n");
 }
 
 } // namespace

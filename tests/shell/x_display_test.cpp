@@ -32,12 +32,6 @@ int PictureCopies(const Shot& shot, int width, int height)
     return found;
 }
 
-std::string Text(const std::string& path)
-{
-    std::vector<uint8_t> bytes = ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 const Colour kProgressBlue = RgbColour(0, 0, 127);
 const Colour kFace = RgbColour(192, 192, 192);
 
@@ -91,7 +85,7 @@ TEST(XDisplayTest, WindowShowsThePicturesExactPixelsAndF4ClearsThem)
                        "kill $pid\n";
     std::string output;
     ASSERT_EQ(RunOnXDisplay("show", "", body, &output), 0) << output;
-    EXPECT_EQ(Text(title), "Velmorin  \n");
+    EXPECT_EQ(ReadFileText(title), "Velmorin  \n");
     Shot shown = ReadShot(before);
     ASSERT_GT(shown.width, 0) << output;
     EXPECT_EQ(PictureCopies(shown, 64, 48), 1);
@@ -192,7 +186,7 @@ TEST(XDisplayTest, ASavedPlaceOffTheScreenComesBackWithinReachAndTheWindowHasAMi
     EXPECT_GT(screen.Count(kFace), 2000) << "the window is out of sight";
     // The window manager may not shrink it below both scroll bars with their
     // thumbs, the caption and the menu (76 x 116 with the frame).
-    EXPECT_NE(Text(hints).find("minimum size: 68 by 88"), std::string::npos) << Text(hints);
+    EXPECT_NE(ReadFileText(hints).find("minimum size: 68 by 88"), std::string::npos) << ReadFileText(hints);
 }
 
 // At twice the density the saved place comes back exactly, run after run.
@@ -211,7 +205,7 @@ TEST(XDisplayTest, TheSavedPlaceRoundTripsAtScaleFactorTwo)
               0)
         << output;
     // Each run moved the window; its size stayed 280 x 230.
-    std::istringstream lines(Text(places));
+    std::istringstream lines(ReadFileText(places));
     int runs = 0;
     for (std::string line; std::getline(lines, line); ++runs) {
         int left = 0, top = 0, right = 0, bottom = 0;
@@ -286,7 +280,7 @@ TEST(XDisplayTest, ALoadWithoutSharingShowsItsProgressAndRows)
     Shot screen = RunForShot("long", "CPU Sharing Enabled=NO\nVertically Center Image=NO\n", body, shot);
     ASSERT_GT(screen.width, 0);
     int percent = ProgressShown(screen);
-    EXPECT_TRUE(percent > 20 && percent < 90) << percent << "% shown, stopped at " << Text(state);
+    EXPECT_TRUE(percent > 20 && percent < 90) << percent << "% shown, stopped at " << ReadFileText(state);
     // The rows decoded so far: the first two bands fill the view's top.
     EXPECT_EQ(screen.Count(BandColour(1)), 64 * 128);
     EXPECT_EQ(screen.Count(BandColour(2)), 64 * 128);

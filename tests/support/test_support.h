@@ -23,6 +23,7 @@ struct Bytes {
 std::string ScratchPath(const std::string& name);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& data);
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
+std::string ReadFileText(const std::string& path);
 
 // Empties the core and installs the recording display.
 void ResetCore();
