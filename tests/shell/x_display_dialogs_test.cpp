@@ -3,7 +3,6 @@
 // About box. Skipped where Xvfb, xdotool or ImageMagick's import is missing.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 
 #include "tests/shell/support/viewer_fixture.h"
@@ -28,16 +27,12 @@ protected:
     // up ($window the window; $X, $Y, $WIDTH, $HEIGHT its place and size).
     std::string Run(const std::string& picture, const std::string& actions)
     {
-        std::filesystem::remove_all(ScratchPath("config"));
-        std::string script = StartViewerScript(picture) +
+        std::string body = "$viewer " + picture + " & viewer=$!\n" + kWaitForWindow + "sleep 2\n"
             "eval $(xdotool getwindowgeometry --shell $window)\n"
             "xdotool windowfocus --sync $window\n" + actions +
             "\nkill $viewer 2>/dev/null; wait $viewer 2>/dev/null; true\n";
-        std::string path = ScratchPath("actions.sh");
-        WriteFileBytes(path, std::vector<uint8_t>(script.begin(), script.end()));
         std::string output;
-        EXPECT_EQ(RunCommand("env -u DISPLAY xvfb-run -a -s '-screen 0 1024x768x24' bash " + path, &output), 0)
-            << output;
+        EXPECT_EQ(RunOnXDisplay("dialogs", "", body, &output), 0) << output;
         return output;
     }
     // Shell lines that wait (at most 15 s) until a window so searched is there, or gone.
@@ -104,7 +99,7 @@ TEST_F(XDisplayDialogsTest, TheSettingsDialogFollowsTabRefusesLettersAndChangePe
         "xdotool key alt+o; sleep 0.8; xdotool key a; sleep 0.8\n"
         "xdotool key alt+f; sleep 0.8; xdotool key x\n"
         "for i in $(seq 100); do kill -0 $viewer 2>/dev/null || break; sleep 0.1; done\n");
-    std::string ini = ReadFileText(ScratchPath("config") + "/velmorin/velmorin.ini");
+    std::string ini = ReadFileText(ScratchPath("dialogs-config") + "/velmorin/velmorin.ini");
     EXPECT_NE(ini.find("Save Settings=YES"), std::string::npos) << ini << output;
     EXPECT_NE(ini.find("Delay Time=7"), std::string::npos) << ini;
     EXPECT_NE(ini.find("Status Bar Visible=NO"), std::string::npos) << ini;

@@ -51,13 +51,6 @@ const char* const kWaitForWindow =
     "for i in $(seq 150); do window=$(xdotool search --name '^Velmorin  $' | head -n 1); "
     "[ -n \"$window\" ] && break; sleep 0.1; done\n";
 
-std::string StartViewerScript(const std::string& picture)
-{
-    return "export VELMORIN_INSTANCE_DIR=" + ScratchPath("instances") + " XDG_CONFIG_HOME=" + ScratchPath("config") +
-           "\nmkdir -m 700 -p $VELMORIN_INSTANCE_DIR\nunset QT_QPA_PLATFORM\n" + VELMORIN_VIEWER + " " + picture +
-           " & viewer=$!\n" + kWaitForWindow + "sleep 2\n";
-}
-
 const char* const kWaitPartWayThroughFile =
     "size=$(stat -c %s \"$file\")\n"
     "for i in $(seq 2000); do\n"

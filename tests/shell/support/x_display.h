@@ -28,10 +28,6 @@ int RunOnXDisplay(const std::string& name, const std::string& settingsKeys, cons
                   std::string* output);
 // Script lines: wait for the main window to appear, its id in $window.
 extern const char* const kWaitForWindow;
-// Script lines that start the built viewer with picture, its settings and
-// registry of copies in this test's scratch folder, and wait until its main
-// window is up: $viewer is its process, $window that window.
-std::string StartViewerScript(const std::string& picture);
 // Script lines: wait until the program ($pid) has read past $fraction
 // percent of $file (through /proc); $pos is then where it reads.
 extern const char* const kWaitPartWayThroughFile;
