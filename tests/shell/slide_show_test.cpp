@@ -75,7 +75,6 @@ protected:
     {
         return static_cast<size_t>(std::count(Headless.beeps.begin(), Headless.beeps.end(), MB_ICONASTERISK));
     }
-    static std::string LastBox() { return Headless.boxes.empty() ? "" : Headless.boxes.back().text; }
 
     std::string picture;
 };

@@ -41,7 +41,6 @@ protected:
         EXPECT_EQ(SetCurrentPath(path), kOk);
         return LoadByExtension();
     }
-    static std::string LastBox() { return Headless.boxes.empty() ? "" : Headless.boxes.back().text; }
     static double SecondsSince(Clock::time_point start)
     {
         return std::chrono::duration<double>(Clock::now() - start).count();

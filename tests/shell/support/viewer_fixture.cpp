@@ -114,6 +114,11 @@ Colour SeenAt(int32_t x, int32_t y)
     return VisibleColourAt(Shell.mainWindow, x, y);
 }
 
+std::string LastBox()
+{
+    return Headless.boxes.empty() ? "" : Headless.boxes.back().text;
+}
+
 std::string MakeTestGif(const std::string& name, int32_t width, int32_t height)
 {
     std::string path = ScratchPath(name);

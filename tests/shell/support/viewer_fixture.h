@@ -29,6 +29,8 @@ void Command(uint16_t command);
 void SetClientSize(int32_t width, int32_t height);
 // What the user sees at a client point of the main window.
 Colour SeenAt(int32_t x, int32_t y);
+// The text of the last message box shown ("" when none was).
+std::string LastBox();
 
 // A GIF of width x height whose pixel (x, y) has the index (3x + 5y) mod 256
 // in a palette of 256 distinct colours; made with Pillow. Returns its path.
