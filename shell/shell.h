@@ -44,8 +44,8 @@ constexpr uint16_t kStatusBarId = 502;
 
 // Start-up and shutdown.
 // Runs the start-up up to the shown main window; false when this copy ends
-// at once (refused, or no window). file, when not empty, is opened as a
-// single dropped file would be.
+// at once (refused, or no window). One file opens by its content; several
+// play as the list of a drop.
 bool StartViewer(const std::vector<std::string>& files);
 // The main loop; returns the exit code.
 int RunMessageLoop();
