@@ -16,12 +16,6 @@
 
 namespace {
 
-bool IsRegularFile(const std::string& path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 ErrorCode OpenOneFile(const std::string& path)
 {
     PathParts parts = SplitPath(path);

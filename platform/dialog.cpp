@@ -38,6 +38,9 @@ WindowId NewHandle()
 
 DrawItemRecord drawItemSlot;
 
+// The toolkit shows the dialog again once the user's act and all that the
+// procedure did in answer are through: the procedure runs only then, or
+// before the dialog is shown.
 void Changed(DialogState& dialog)
 {
     if (SyncDialogInToolkit != nullptr && !Headless.on) SyncDialogInToolkit(dialog);
@@ -285,7 +288,6 @@ void EndDialogWith(WindowId dialog, int32_t code)
     if (DialogState* d = FindDialog(dialog)) {
         d->ended = true;
         d->result = code;
-        Changed(*d);
     }
 }
 
@@ -317,7 +319,6 @@ void SetControlText(WindowId control, const std::string& text)
     } else {
         c->text = text;
     }
-    if (DialogState* d = DialogOfControl(control)) Changed(*d);
 }
 
 bool ControlNumber(WindowId control, uint16_t& value)
@@ -337,10 +338,7 @@ bool ControlNumber(WindowId control, uint16_t& value)
 
 void CheckControl(WindowId control, bool checked)
 {
-    if (ControlState* c = FindControl(control)) {
-        c->checked = checked;
-        Changed(*DialogOfControl(control));
-    }
+    if (ControlState* c = FindControl(control)) c->checked = checked;
 }
 
 bool ControlChecked(WindowId control)
@@ -361,7 +359,6 @@ void SelectEditText(WindowId control, int32_t first, int32_t last)
     int32_t size = static_cast<int32_t>(c->text.size());
     c->selectionStart = std::clamp(first, 0, size);
     c->selectionEnd = last < 0 ? size : std::clamp(last, 0, size);
-    Changed(*DialogOfControl(control));
 }
 
 void EnableControl(WindowId control, bool enabled)
@@ -371,7 +368,6 @@ void EnableControl(WindowId control, bool enabled)
     c->enabled = enabled;
     DialogState* d = DialogOfControl(control);
     if (!enabled && d->focus == control) d->focus = kNoWindow;
-    Changed(*d);
 }
 
 bool ControlEnabled(WindowId control)
@@ -384,9 +380,7 @@ void FocusControl(WindowId control)
 {
     ControlState* c = FindControl(control);
     if (c == nullptr || !c->enabled) return;
-    DialogState* d = DialogOfControl(control);
-    d->focus = control;
-    Changed(*d);
+    DialogOfControl(control)->focus = control;
 }
 
 WindowId FocusedControl(WindowId dialog)
@@ -420,7 +414,6 @@ void MoveDialog(WindowId dialog, int32_t x, int32_t y)
     DialogState* d = FindDialog(dialog);
     if (d == nullptr) return;
     d->rect = Rect{x, y, x + d->rect.right - d->rect.left, y + d->rect.bottom - d->rect.top};
-    Changed(*d);
 }
 
 void SetSpinRange(WindowId spin, int16_t lowest, int16_t highest)
@@ -441,10 +434,7 @@ int32_t SpinRange(WindowId spin)
 
 void SetSpinPosition(WindowId spin, int16_t position)
 {
-    if (ControlState* c = FindControl(spin)) {
-        c->spinPosition = position;
-        Changed(*DialogOfControl(spin));
-    }
+    if (ControlState* c = FindControl(spin)) c->spinPosition = position;
 }
 
 int16_t SpinPosition(WindowId spin)
@@ -493,10 +483,10 @@ void UserTypes(WindowId dialog, const std::string& characters)
 {
     for (unsigned char ch : characters) {
         DialogState* d = FindDialog(dialog);
-        if (d == nullptr || d->ended || d->focus == kNoWindow) return;
+        if (d == nullptr || d->ended || d->focus == kNoWindow) break;
         SendToControl(d->focus, WM_CHAR, ch, 0);
-        if ((d = FindDialog(dialog)) != nullptr) Changed(*d);
     }
+    if (DialogState* d = FindDialog(dialog)) Changed(*d);
 }
 
 void UserClicks(WindowId dialog, uint16_t id)

@@ -149,7 +149,8 @@ void UserClosesDialog(WindowId dialog);
 // How the toolkit shows a dialog: returns once the dialog has ended (its
 // state says so), keeping the widgets in step with the state through Sync.
 extern void (*ShowDialogInToolkit)(DialogState& dialog);
-// Called after every change the program or the user made, while a toolkit shows the dialog.
+// Called after each act of the user, once the procedure has answered it,
+// while a toolkit shows the dialog.
 extern void (*SyncDialogInToolkit)(DialogState& dialog);
 
 // Headless mode (platform/host.h): the dialog runs this while it is up, then

@@ -180,6 +180,12 @@ uint64_t FileLength(File& file)
     return static_cast<uint64_t>(info.st_size);
 }
 
+bool IsRegularFile(const std::string& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 namespace {
 
 // The file a save replaces: path itself, or the file its symbolic links lead

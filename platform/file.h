@@ -111,6 +111,8 @@ uint64_t FileTell(const File& file);
 bool FileSeek(File& file, uint64_t position);
 // Length of the file in bytes; the position is kept. 0 when it cannot be had.
 uint64_t FileLength(File& file);
+// True for a plain file; directories, devices and pipes are not.
+bool IsRegularFile(const std::string& path);
 
 // Writing goes to a temporary file beside path; FileCommit renames it over
 // path only once everything is written, FileDiscard removes it. A failed

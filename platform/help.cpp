@@ -1,7 +1,6 @@
 #include "platform/help.h"
 
-#include <sys/stat.h>
-
+#include "platform/file.h"
 #include "platform/host.h"
 #include "platform/install_paths.h"
 #include "platform/message_box.h"
@@ -13,12 +12,6 @@ HelpRecordType HelpRecord;
 namespace {
 
 constexpr const char* kCaption = "Help";
-
-bool IsFile(const std::string& path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
 
 // The places a manual may be, best first.
 std::vector<std::string> ManualPlaces(const std::string& helpFile)
@@ -60,7 +53,7 @@ void OpenManual(WindowId owner, const std::string& helpFile, const std::string& 
 std::string ManualFor(const std::string& helpFile)
 {
     for (const std::string& place : ManualPlaces(helpFile))
-        if (IsFile(place)) return place;
+        if (IsRegularFile(place)) return place;
     return {};
 }
 
