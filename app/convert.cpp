@@ -161,8 +161,7 @@ bool Load(const std::string& path)
 // The file type a writer saves by OUT's extension; 0 for any other.
 uint16_t OutputType(const std::string& path)
 {
-    std::string dotted = SplitPath(path).extension;
-    const FormatRow* row = FormatByExtension(dotted.empty() ? "" : dotted.c_str() + 1);
+    const FormatRow* row = FormatOfPath(path);
     return row != nullptr && row->write != nullptr ? row->id : kFormatNone;
 }
 

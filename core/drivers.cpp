@@ -60,8 +60,7 @@ void ReportFailure(const FormatRow& row, ErrorCode code)
 
 ErrorCode LoadByExtension()
 {
-    std::string dotted = SplitPath(CurrentImage.path).extension;
-    const FormatRow* row = FormatByExtension(dotted.empty() ? "" : dotted.c_str() + 1);
+    const FormatRow* row = FormatOfPath(CurrentImage.path);
     if (row == nullptr || row->read == nullptr) return OpenByProbing();
     return ReadAs(*row);
 }

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "core/drivers.h"
+#include "core/path_parts.h"
 #include "resources/strings.h"
 
 FormatRow Formats[kFormatCount] = {
@@ -33,6 +34,12 @@ FormatRow* FormatByExtension(const char* extension)
     for (FormatRow& row : Formats)
         if (strcasecmp(extension, LoadString(row.extensionEntry)) == 0) return &row;
     return nullptr;
+}
+
+FormatRow* FormatOfPath(const std::string& path)
+{
+    std::string dotted = SplitPath(path).extension;
+    return FormatByExtension(dotted.empty() ? "" : dotted.c_str() + 1);
 }
 
 FormatRow* FormatOfSubFormat(uint16_t subFormat)

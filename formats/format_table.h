@@ -2,6 +2,7 @@
 // file dialogs and the converter need to know about it.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/image.h"
 
@@ -27,6 +28,8 @@ extern FormatRow Formats[kFormatCount];
 FormatRow* FormatById(uint16_t id);
 // The row whose extension is this ("gif", "GIF"; without the dot); nullptr for none.
 FormatRow* FormatByExtension(const char* extension);
+// The row of the extension path ends in; nullptr for none.
+FormatRow* FormatOfPath(const std::string& path);
 // The row a sub-format belongs to; nullptr for kSubNone and unknown ones.
 FormatRow* FormatOfSubFormat(uint16_t subFormat);
 // The string entry of a sub-format's name ("GIF 87a"); 0 for unknown ones.

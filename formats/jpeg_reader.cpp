@@ -140,7 +140,7 @@ ErrorCode ReadJfifFields()
 ErrorCode ReadMarker()
 {
     if (ErrorCode code = Fetch(2, kUnexpectedEof)) return code;
-    JpegMarker.marker = static_cast<uint16_t>(SharedBuffer[0] | SharedBuffer[1] << 8);
+    JpegMarker.marker = Le16(SharedBuffer);
     if (SharedBuffer[0] != kMarkerPrefix) return kOk;
     uint8_t code = SharedBuffer[1];
     if (code == kStuffedZero) DebugReport(kJpegStuffedZeroReport);

@@ -69,7 +69,6 @@ struct Bits {
 // The sink's line as the decoder fills it.
 struct Line {
     const LzwLineSink& sink;
-    uint8_t* const pixels = sink.line;
     uint8_t* const end = sink.line + sink.width;
     uint8_t* at = sink.line;
 
@@ -84,7 +83,7 @@ struct Line {
             string += take;
             count -= take;
             if (at == end) {
-                at = pixels;
+                at = sink.line;
                 finished = true;
                 sink.lineDone(sink.context);
             }
@@ -280,6 +279,6 @@ ErrorCode LzwDecode(LzwDecoder& d)
     Bits in{d};
     Line line{d.sink};
     ErrorCode code = DecodeCodes(d, in, line);
-    d.column = static_cast<uint32_t>(line.at - line.pixels);
+    d.column = static_cast<uint32_t>(line.at - d.sink.line);
     return code;
 }
