@@ -240,9 +240,10 @@ const char* const kWaitForMenu =
     "for i in $(seq 200); do [ $(xdotool search --onlyvisible --classname velmorin | wc -l) -ge 2 ] && break; "
     "sleep 0.01; done\n";
 // Script lines: the stopped program ($pid) runs in slices of 20 ms until a
-// menu is open, however busy the machine, and is left stopped.
+// menu is open, however busy the machine (a sanitized build on a loaded one
+// may want seconds of them), and is left stopped.
 const char* const kRunStoppedUntilMenu =
-    "for i in $(seq 100); do kill -CONT $pid; sleep 0.02; kill -STOP $pid; "
+    "for i in $(seq 1000); do kill -CONT $pid; sleep 0.02; kill -STOP $pid; "
     "[ $(xdotool search --onlyvisible --classname velmorin | wc -l) -ge 2 ] && break; done\n";
 
 TEST(XDisplayTest, DuringALoadTheMenuShowsOpenAndExitGrayed)
