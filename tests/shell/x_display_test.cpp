@@ -244,7 +244,8 @@ const char* const kWaitForMenu =
 // may want seconds of them), and is left stopped.
 const char* const kRunStoppedUntilMenu =
     "for i in $(seq 1000); do kill -CONT $pid; sleep 0.02; kill -STOP $pid; "
-    "[ $(xdotool search --onlyvisible --classname velmorin | wc -l) -ge 2 ] && break; done\n";
+    "[ $(xdotool search --onlyvisible --classname velmorin | wc -l) -ge 2 ] && break; done\n"
+    "echo \"the menu was open after $i slices\"\n";
 
 TEST(XDisplayTest, DuringALoadTheMenuShowsOpenAndExitGrayed)
 {
@@ -253,21 +254,22 @@ TEST(XDisplayTest, DuringALoadTheMenuShowsOpenAndExitGrayed)
     std::string during = ScratchPath("during.ppm"), after = ScratchPath("after.ppm");
     std::string body = "file=" + picture + " fraction=3\n$viewer $file & pid=$!\n" + kWaitForWindow +
                        kWaitPartWayThroughFile +
-                       "kill -STOP $pid\nxdotool windowfocus --sync $window key alt+f\n" + kRunStoppedUntilMenu +
+                       "kill -STOP $pid\nxdotool mousemove --sync 60 48 click 1\n" + kRunStoppedUntilMenu +
                        "import -window root -depth 8 " + during + "\nkill -CONT $pid\n" + kWaitForFileClosed +
-                       "xdotool key Escape\nsleep 0.3\nxdotool key alt+f\n" + kWaitForMenu + "sleep 0.2\n"
+                       "xdotool key Escape\nsleep 0.3\nxdotool click 1\n" + kWaitForMenu + "sleep 0.2\n"
                        "import -window root -depth 8 " + after + "\nkill $pid\n";
     std::string output;
     ASSERT_EQ(RunOnXDisplay("menu", "", body, &output), 0) << output;
     Shot loading = ReadShot(during), loaded = ReadShot(after);
     ASSERT_GT(loading.width, 0) << output;
     ASSERT_GT(loaded.width, 0) << output;
-    ASSERT_LT(ProgressShown(loading), 100) << "the load ended before the menu was seen";
+    int progress = ProgressShown(loading);
+    ASSERT_TRUE(progress > 0 && progress < 100) << "the load was not under way when the menu was seen";
     // The items' text in the opened Files menu, below the window's top-left
     // corner (the default place, 40, 40): all gray during the load, black after.
     Rect items{40 + 27, 40 + 22, 40 + 120, 40 + 82};
-    EXPECT_GE(Darkest(loading, items), 150);
-    EXPECT_LE(Darkest(loaded, items), 60);
+    EXPECT_GE(Darkest(loading, items), 150) << output;
+    EXPECT_LE(Darkest(loaded, items), 60) << output;
 }
 
 TEST(XDisplayTest, ALoadWithoutSharingShowsItsProgressAndRows)
