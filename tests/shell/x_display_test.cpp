@@ -235,29 +235,32 @@ TEST(XDisplayTest, APictureTallerThanSixteenBitsScrollsToItsLastRow)
     EXPECT_EQ(screen.Count(BandColour(1)), 0);
 }
 
-// Script lines: wait until a menu has opened beside the main window.
-const char* const kWaitForMenu =
-    "for i in $(seq 200); do [ $(xdotool search --onlyvisible --classname velmorin | wc -l) -ge 2 ] && break; "
-    "sleep 0.01; done\n";
-// Script lines: the stopped program ($pid) runs in slices of 20 ms until a
-// menu is open, however busy the machine (a sanitized build on a loaded one
+// Script lines: a test that the Files menu has been drawn, its white showing
+// right of its items (the window at its default place, 40, 40). Mapped is not
+// enough: a busy program draws a popup some time after it maps it.
+const char* const kMenuDrawnTest =
+    "menu_drawn() { import -window root -crop 1x1+150+110 -depth 8 txt:- | grep -q '#FFFFFF'; }\n";
+// Script lines: the stopped program ($pid) runs in slices of 20 ms until the
+// menu is drawn, however busy the machine (a sanitized build on a loaded one
 // may want seconds of them), and is left stopped.
-const char* const kRunStoppedUntilMenu =
-    "for i in $(seq 1000); do kill -CONT $pid; sleep 0.02; kill -STOP $pid; "
-    "[ $(xdotool search --onlyvisible --classname velmorin | wc -l) -ge 2 ] && break; done\n"
-    "echo \"the menu was open after $i slices\"\n";
+const char* const kRunStoppedUntilMenuDrawn =
+    "for i in $(seq 500); do kill -CONT $pid; sleep 0.02; kill -STOP $pid; menu_drawn && break; done\n"
+    "echo \"the menu was drawn after $i slices\"\n";
+// Script lines: close the menu and open it again once the view has drawn
+// over the old one.
+const char* const kReopenMenu =
+    "xdotool key Escape\nfor i in $(seq 200); do menu_drawn || break; sleep 0.05; done\n"
+    "xdotool click 1\nfor i in $(seq 200); do menu_drawn && break; sleep 0.05; done\n";
 
 TEST(XDisplayTest, DuringALoadTheMenuShowsOpenAndExitGrayed)
 {
     REQUIRE_X_TOOLS();
     std::string picture = MakeBandBmp("menu.bmp", 400000, 2000);
     std::string during = ScratchPath("during.ppm"), after = ScratchPath("after.ppm");
-    std::string body = "file=" + picture + " fraction=3\n$viewer $file & pid=$!\n" + kWaitForWindow +
-                       kWaitPartWayThroughFile +
-                       "kill -STOP $pid\nxdotool mousemove --sync 60 48 click 1\n" + kRunStoppedUntilMenu +
-                       "import -window root -depth 8 " + during + "\nkill -CONT $pid\n" + kWaitForFileClosed +
-                       "xdotool key Escape\nsleep 0.3\nxdotool click 1\n" + kWaitForMenu + "sleep 0.2\n"
-                       "import -window root -depth 8 " + after + "\nkill $pid\n";
+    std::string body = std::string(kMenuDrawnTest) + "file=" + picture + " fraction=3\n$viewer $file & pid=$!\n" +
+                       kWaitForWindow + kRunUntilPartWayThroughFile + "xdotool mousemove --sync 60 48 click 1\n" +
+                       kRunStoppedUntilMenuDrawn + "import -window root -depth 8 " + during + "\nkill -CONT $pid\n" +
+                       kWaitForFileClosed + kReopenMenu + "import -window root -depth 8 " + after + "\nkill $pid\n";
     std::string output;
     ASSERT_EQ(RunOnXDisplay("menu", "", body, &output), 0) << output;
     Shot loading = ReadShot(during), loaded = ReadShot(after);
@@ -277,8 +280,8 @@ TEST(XDisplayTest, ALoadWithoutSharingShowsItsProgressAndRows)
     REQUIRE_X_TOOLS();
     std::string picture = MakeBandPcx("long.pcx", 32000, 128);   // bands 1 to 250
     std::string shot = ScratchPath("loading.ppm"), state = ScratchPath("state.txt");
-    std::string body = "file=" + picture + " fraction=40\n$viewer $file & pid=$!\n" + kWaitPartWayThroughFile +
-                       "kill -STOP $pid\necho \"$pos of $size\" > " + state + "\n"
+    std::string body = "file=" + picture + " fraction=40\n$viewer $file & pid=$!\n" + kRunUntilPartWayThroughFile +
+                       "echo \"$pos of $size\" > " + state + "\n"
                        "import -window root -depth 8 " + shot + "\nkill -CONT $pid\nkill $pid\n";
     Shot screen = RunForShot("long", "CPU Sharing Enabled=NO\nVertically Center Image=NO\n", body, shot);
     ASSERT_GT(screen.width, 0);

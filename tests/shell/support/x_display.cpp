@@ -51,13 +51,15 @@ const char* const kWaitForWindow =
     "for i in $(seq 150); do window=$(xdotool search --name '^Velmorin  $' | head -n 1); "
     "[ -n \"$window\" ] && break; sleep 0.1; done\n";
 
-const char* const kWaitPartWayThroughFile =
+const char* const kRunUntilPartWayThroughFile =
     "size=$(stat -c %s \"$file\")\n"
-    "for i in $(seq 2000); do\n"
-    "  fd=$(ls -l /proc/$pid/fd 2>/dev/null | grep -F \"$file\" | awk '{print $9}' | head -n 1)\n"
+    "for i in $(seq 5000); do\n"
+    "  kill -STOP $pid\n"
+    "  fd=$(find /proc/$pid/fd -lname \"$file\" -printf '%f\\n' 2>/dev/null | head -n 1)\n"
     "  pos=$([ -n \"$fd\" ] && awk '/^pos/ {print $2}' /proc/$pid/fdinfo/$fd 2>/dev/null)\n"
     "  [ -n \"$pos\" ] && [ \"$pos\" -gt $((size * fraction / 100)) ] && break\n"
-    "  sleep 0.005\n"
+    "  kill -CONT $pid\n"
+    "  sleep 0.002\n"
     "done\n";
 
 const char* const kWaitForFileClosed =

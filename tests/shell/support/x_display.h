@@ -28,9 +28,10 @@ int RunOnXDisplay(const std::string& name, const std::string& settingsKeys, cons
                   std::string* output);
 // Script lines: wait for the main window to appear, its id in $window.
 extern const char* const kWaitForWindow;
-// Script lines: wait until the program ($pid) has read past $fraction
-// percent of $file (through /proc); $pos is then where it reads.
-extern const char* const kWaitPartWayThroughFile;
+// Script lines: run the program ($pid) in slices of a few milliseconds until
+// it has read past $fraction percent of $file (through /proc), however fast
+// its load, and leave it stopped there; $pos is where it reads.
+extern const char* const kRunUntilPartWayThroughFile;
 // Script lines: wait until the program ($pid) has opened $file (if it is
 // not already past it), then until it has closed it.
 extern const char* const kWaitForFileClosed;
