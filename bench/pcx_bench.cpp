@@ -4,7 +4,6 @@
 // time over the copy's.
 #include <benchmark/benchmark.h>
 
-
 #include "bench/raster_bench.h"
 #include "core/drivers.h"
 #include "core/image.h"

@@ -22,7 +22,6 @@ constexpr uint32_t kSaveFlags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_SHO
                                 OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
 constexpr size_t kMaxTypedName = 259;
 
-
 struct DialogErrorText {
     uint32_t code;
     uint16_t entry;
