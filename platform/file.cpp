@@ -61,6 +61,20 @@ bool FlushWrites(File& file)
     return ok;
 }
 
+// Only regular files are read: opening a pipe waits for a writer, and a
+// device may never end. Opened without waiting, looked at, then read as usual.
+int OpenRegularFile(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 bool FileOpenRead(File& file, const std::string& path)
@@ -69,7 +83,7 @@ bool FileOpenRead(File& file, const std::string& path)
     file.path = path;
     file.writing = false;
     file.savedPosition = 0;
-    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    file.fd = OpenRegularFile(path);
     file.failed = file.fd < 0;
     ResetBuffer(file, 0);
     return !file.failed;
@@ -105,7 +119,7 @@ bool FileReopen(File& file)
 {
     if (!file.parked) return file.fd >= 0;
     file.parked = false;
-    file.fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    file.fd = OpenRegularFile(file.path);
     file.failed = file.fd < 0;
     if (file.failed) return false;
     return FileSeek(file, file.savedPosition);

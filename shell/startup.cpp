@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <sys/stat.h>
 
 #include "core/display.h"
 #include "core/drivers.h"
@@ -8,6 +7,7 @@
 #include "core/state.h"
 #include "core/yield.h"
 #include "groups/slide_show.h"
+#include "platform/file.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/profile.h"
@@ -46,8 +46,7 @@ void OpenStartFile(const std::string& path)
         return;
     }
     SetKeyboardFocus(Shell.mainWindow);
-    struct stat status;
-    if (stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) {
+    if (!IsRegularFile(path)) {
         ReportError(kOpenFailed, kFormatNone);
         return;
     }

@@ -104,6 +104,32 @@ TEST(File, ShortReadAtTheEndAndSeeks)
     EXPECT_EQ(FileReadByte(file), -1);
 }
 
+// Opening a pipe for reading waits for a writer: none comes, so a reader
+// that waited would be ended by the alarm instead of hanging the run.
+TEST(File, OnlyRegularFilesAreOpenedAndNothingWaits)
+{
+    std::string pipe = FreshPath("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::string folder = ScratchPath("folder");
+    fs::create_directory(folder);
+    alarm(20);
+    File file;
+    for (const std::string& path : {pipe, folder, std::string("/dev/zero")})
+        EXPECT_FALSE(FileOpenRead(file, path)) << path;
+
+    // A file that became a pipe while parked does not come back either.
+    std::string path = ScratchPath("regular.bin");
+    WriteFileBytes(path, Pattern(100));
+    ASSERT_TRUE(FileOpenRead(file, path));
+    FilePark(file);
+    std::remove(path.c_str());
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_FALSE(FileReopen(file));
+    alarm(0);
+    EXPECT_EQ(FileReadByte(file), -1);
+    FileClose(file);
+}
+
 TEST(File, ParkedFileComesBackAtItsPosition)
 {
     std::vector<uint8_t> data = Pattern(2 * kFileBufferSize);

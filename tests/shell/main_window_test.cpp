@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -208,6 +210,26 @@ TEST(StartupTest, PathOf128CharactersGetsCode23)
     EXPECT_NE(Headless.boxes[0].text.find("Format - Unknown"), std::string::npos);
     EXPECT_FALSE(CurrentImage.deviceBitmap);
     StopViewerHeadless();
+}
+
+// Neither is opened: reading a pipe would wait for a writer that never
+// comes (the alarm ends a run that waits).
+TEST(StartupTest, ADirectoryOrAPipeGivenAtStartIsRefused)
+{
+    std::string folder = ScratchPath("folder"), pipe = ScratchPath("pipe.gif");
+    std::filesystem::create_directory(folder);
+    std::remove(pipe.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const auto& [path, title] : {std::pair{folder, "folder"}, std::pair{pipe, "pipe.gif"}}) {
+        PrepareHeadless();
+        alarm(20);
+        ASSERT_TRUE(StartViewerHeadless(path));
+        alarm(0);
+        ASSERT_EQ(Headless.boxes.size(), 1u) << path;
+        EXPECT_EQ(Headless.boxes[0].text, std::string("Unable to open file.\n\nFile - ") + title + "\n\nFormat - Unknown");
+        EXPECT_FALSE(CurrentImage.deviceBitmap);
+        StopViewerHeadless();
+    }
 }
 
 TEST(StartupTest, FileArgumentIsOpenedByItsContent)
