@@ -55,7 +55,7 @@ ErrorCode CountLinesDone(void* context)
 }
 
 struct Decoded {
-    uint16_t code;
+    ErrorCode code;
     std::vector<uint8_t> pixels;    // whole lines, then the unfinished one
 };
 
@@ -67,7 +67,7 @@ Decoded DecodeBytes(const std::vector<uint8_t>& bytes, uint8_t root, size_t piec
     decoder->source = LzwSource{NextPiece, &feed};
     decoder->sink = LzwLineSink{out.line.data(), kLineWidth, TakeLine, CountLinesDone, &out};
     decoder->root = root;
-    uint16_t code = LzwDecode(*decoder);
+    ErrorCode code = LzwDecode(*decoder);
     out.pixels.insert(out.pixels.end(), out.line.begin(), out.line.begin() + decoder->column);
     return {code, out.pixels};
 }
@@ -84,13 +84,13 @@ std::vector<uint8_t> Cycle(size_t count, unsigned modulo)
     return pixels;
 }
 
-// Root 8 leaves 4096 - 258 codes to define: one more code than that fills the table.
-constexpr size_t kCodesToFill = 1 + 4096 - 258;
+// Root 8 leaves kLzwCodes - 258 codes to define: one more code than that fills the table.
+constexpr size_t kCodesToFill = 1 + kLzwCodes - 258;
 
 struct Case {
     const char* name;
     std::function<LzwStream()> stream;
-    uint16_t code;
+    ErrorCode code;
     std::vector<uint8_t> pixels;
 };
 
@@ -143,7 +143,7 @@ TEST(LzwDecoder, ASinkThatStopsEndsTheDecodingAfterItsLine)
                                 [](void*) -> ErrorCode { return kCancelled; }, &out};
     decoder->root = 2;
     EXPECT_EQ(LzwDecode(*decoder), kCancelled);
-    EXPECT_EQ(out.pixels, std::vector<uint8_t>(Cycle(5, 4)));
+    EXPECT_EQ(out.pixels, Cycle(5, 4));
 }
 
 // The encoder's input: pixels in rows of kLineWidth, and what its sink got.
@@ -169,7 +169,7 @@ bool TakeBytes(void* context, const uint8_t* bytes, size_t count, bool last)
     return !e.refuse;
 }
 
-uint16_t Encode(Encoded& e, uint8_t root, uint8_t mask = 0xFF)
+ErrorCode Encode(Encoded& e, uint8_t root, uint8_t mask = 0xFF)
 {
     auto encoder = std::make_unique<LzwEncoder>();
     encoder->source = LzwPixelSource{kLineWidth, static_cast<uint32_t>(e.pixels.size() / kLineWidth), PixelRow, &e};

@@ -178,8 +178,8 @@ TEST_F(AboutHelpTest, TheBuiltProgramsManualOpensAtEachSection)
 {
     std::string built = std::string(VELMORIN_VIEWER);
     std::string directory = built.substr(0, built.find_last_of('/') + 1);
-    ASSERT_FALSE(ManualFor(built + ".HLP").empty()) << "the build copies docs/manual.html beside the program";
     std::string manual = ManualFor(built + ".HLP");
+    ASSERT_FALSE(manual.empty()) << "the build copies docs/manual.html beside the program";
     EXPECT_EQ(manual, directory + "manual.html");
     std::string page = ReadFileText(manual);
     for (const char* section : {"index", "using-help", "file-dialogs", "crop", "settings", "keys"})

@@ -27,10 +27,10 @@ protected:
     // up ($window the window; $X, $Y, $WIDTH, $HEIGHT its place and size).
     std::string Run(const std::string& picture, const std::string& actions)
     {
-        std::string body = "$viewer " + picture + " & viewer=$!\n" + kWaitForWindow + "sleep 2\n"
+        std::string body = "$viewer " + picture + " & pid=$!\n" + kWaitForWindow + "sleep 2\n"
             "eval $(xdotool getwindowgeometry --shell $window)\n"
             "xdotool windowfocus --sync $window\n" + actions +
-            "\nkill $viewer 2>/dev/null; wait $viewer 2>/dev/null; true\n";
+            "\nkill $pid 2>/dev/null; wait $pid 2>/dev/null; true\n";
         std::string output;
         EXPECT_EQ(RunOnXDisplay("dialogs", "", body, &output), 0) << output;
         return output;
@@ -98,7 +98,7 @@ TEST_F(XDisplayDialogsTest, TheSettingsDialogFollowsTabRefusesLettersAndChangePe
         "xdotool key Return\n" + WaitFor("--onlyvisible --name '^Velmorin - Settings$'", true) +
         "xdotool key alt+o; sleep 0.8; xdotool key a; sleep 0.8\n"
         "xdotool key alt+f; sleep 0.8; xdotool key x\n"
-        "for i in $(seq 100); do kill -0 $viewer 2>/dev/null || break; sleep 0.1; done\n");
+        "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n");
     std::string ini = ReadFileText(ScratchPath("dialogs-config") + "/velmorin/velmorin.ini");
     EXPECT_NE(ini.find("Save Settings=YES"), std::string::npos) << ini << output;
     EXPECT_NE(ini.find("Delay Time=7"), std::string::npos) << ini;

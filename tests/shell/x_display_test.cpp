@@ -100,7 +100,7 @@ TEST(XDisplayTest, WindowShowsThePicturesExactPixelsAndF4ClearsThem)
 std::string RunShowOnDisplay(const std::string& name, const std::string& arguments, const std::string& rest)
 {
     std::string body = "export XDG_RUNTIME_DIR=" + SoundServerRuntime() + "\n$viewer " + arguments +
-                       " & viewer=$!\n" + kWaitForWindow + rest;
+                       " & pid=$!\n" + kWaitForWindow + rest;
     std::string output;
     EXPECT_EQ(RunOnXDisplay(name, "Delay Time=2\nContinuous Looping=NO\n", body, &output), 0) << output;
     return output;
@@ -138,7 +138,7 @@ TEST_F(XShowTest, AListGivenOnTheCommandLinePlaysInOrderWithItsWaits)
     WriteFileBytes(list, std::vector<uint8_t>(text.begin(), text.end()));
     std::string rest = "sleep 1.5\n" + Capture("at1.ppm") + "sleep 2.5\npactl list short sink-inputs > " +
                        ScratchPath("playing.txt") + "\n" + Capture("at4.ppm") + "sleep 7\n" + Capture("at11.ppm") +
-                       "kill $viewer\n";
+                       "kill $pid\n";
     std::string output = RunShowOnDisplay("show-list", list, rest);
 
     Shot at1 = ReadShot(ScratchPath("at1.ppm")), at4 = ReadShot(ScratchPath("at4.ppm")),
@@ -165,7 +165,7 @@ TEST_F(XShowTest, TwoFilesDraggedFromAnotherProgramPlayAsAShow)
                        "sleep 0.2; done\n"
                        "xdotool mouseup 1\n"
                        "sleep 1.5\n" + Capture("dropped.ppm") + "sleep 3\n" + Capture("next.ppm") +
-                       "kill $source $viewer\n";
+                       "kill $source $pid\n";
     std::string output = RunShowOnDisplay("show-drag", "", rest);
     Shot dropped = ReadShot(ScratchPath("dropped.ppm")), next = ReadShot(ScratchPath("next.ppm"));
     ASSERT_TRUE(dropped.width > 0 && next.width > 0) << output;

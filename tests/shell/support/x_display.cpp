@@ -32,9 +32,8 @@ int Shot::Count(Colour colour) const
 
 Shot ReadShot(const std::string& path)
 {
-    std::vector<uint8_t> bytes = ReadFileBytes(path);
+    std::string text = ReadFileText(path);
     Shot shot;
-    std::string text(bytes.begin(), bytes.end());
     std::istringstream in(text);
     std::string magic;
     int maximum = 0;
@@ -42,8 +41,8 @@ Shot ReadShot(const std::string& path)
     if (magic != "P6" || maximum != 255) return Shot{};
     size_t start = static_cast<size_t>(in.tellg()) + 1;
     size_t size = 3 * static_cast<size_t>(shot.width) * shot.height;
-    if (start + size > bytes.size()) return Shot{};
-    shot.rgb.assign(bytes.begin() + static_cast<ptrdiff_t>(start), bytes.begin() + static_cast<ptrdiff_t>(start + size));
+    if (start + size > text.size()) return Shot{};
+    shot.rgb.assign(text.begin() + static_cast<ptrdiff_t>(start), text.begin() + static_cast<ptrdiff_t>(start + size));
     return shot;
 }
 
