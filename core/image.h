@@ -121,13 +121,13 @@ uint16_t CurrentCursor();
 uint16_t BeginBusyCursor();
 void EndBusyCursor(uint16_t saved);
 
-// Status bar: readers report rows done in field 3, which sets progressPercent.
 // The status bar's fields the core repaints (any other number: the whole bar).
 enum StatusField : uint16_t {
     kStatusFileName = 2,
     kStatusProgress = 3,    // a load's or save's progress, then the picture's size
     kStatusMode = 4,
 };
+// Readers report rows done to kStatusProgress, which sets progressPercent.
 void RefreshStatusField(uint32_t value, uint16_t field);
 void InvalidateStatusField(uint16_t field);
 

@@ -48,8 +48,7 @@ ErrorCode WriteHeaders(const BitmapInfoHeader& h, uint32_t offset, uint32_t file
     PutLe32(info + 28, static_cast<uint32_t>(h.yPelsPerMeter));
     PutLe32(info + 32, h.clrUsed);
     PutLe32(info + 36, h.clrImportant);
-    if (ErrorCode code = WriteBytes(Output, info, sizeof info, kBmpWriteInfoHeader)) return code;
-    return kOk;
+    return WriteBytes(Output, info, sizeof info, kBmpWriteInfoHeader);
 }
 
 // One entry per colour the header declares, so that the offset field and the
@@ -266,7 +265,7 @@ ErrorCode WritePixels(const BitmapInfoHeader& h, uint32_t fileSize)
     RefreshStatusField(0, kStatusProgress);
     ErrorCode code = kOk;
     if (h.compression == kBmpPlain) {
-        if (!FileWrite(Output, image.bits.data(), image.bits.size())) code = kWriteBitmapData;
+        code = WriteBytes(Output, image.bits.data(), image.bits.size(), kWriteBitmapData);
     } else {
         code = EncodeRle(fileSize);
         std::vector<uint8_t>().swap(Line);   // the line buffer lives for one save

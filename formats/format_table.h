@@ -10,11 +10,11 @@ struct FormatRow {
     FormatId id;
     const char* name;               // in error messages: "Format - GIF"
     uint16_t extensionEntry;        // string entry of its extension ("GIF"), also the dialogs' type
-    ErrorCode (*read)();             // nullptr: this program does not read it
-    ErrorCode (*write)();            // nullptr: saving it is not implemented
+    ErrorCode (*read)();            // nullptr: this program does not read it
+    ErrorCode (*write)();           // nullptr: saving it is not implemented
     // Its failure message; nullptr for ReportError's.
     void (*report)(ErrorCode code);
-    ErrorCode notThisFormat;         // the reader's code for a file that is not of this format
+    ErrorCode notThisFormat;        // the reader's code for a file that is not of this format
     SubFormat subFormats[2];        // the first is the one proposed when the picture has neither
 };
 

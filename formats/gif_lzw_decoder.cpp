@@ -1,7 +1,6 @@
 // GIF image data into the picture: the LZW decoder reads the data sub-blocks
 // of InputFile, and every line it finishes goes to its row of the picture
 // (interlaced or not), packed to the picture's bit count.
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>

@@ -16,7 +16,7 @@ PALETTE = [
     (128, 128, 128), (255, 0, 0), (0, 200, 0), (255, 160, 0),
     (40, 100, 230), (255, 0, 255), (120, 190, 255), (255, 255, 255),
 ]
-BLACK, GREEN_DARK, FACE, SHADOW, GREEN, ORANGE, BLUE, SKY, WHITE, NAVY = 0, 2, 7, 8, 10, 11, 12, 14, 15, 4
+FACE, SHADOW, GREEN, ORANGE, SKY, WHITE, NAVY = 7, 8, 10, 11, 14, 15, 4
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 
 

@@ -60,7 +60,7 @@ void BM_CropInPlace4096(benchmark::State& state)
         cut += seconds;
         bytes = std::max(bytes, allocated);
         start = std::chrono::steady_clock::now();
-        std::memmove(spare.data(), CurrentImage.bits.data(), spare.size() - kSide);
+        std::memmove(spare.data(), CurrentImage.bits.data(), CurrentImage.bits.size());
         benchmark::DoNotOptimize(spare.data());
         moved += Seconds(start);
     }
