@@ -296,8 +296,7 @@ void EscapeAll()
 bool PointInImage(int16_t x, int16_t y)
 {
     // In 32 bits: a picture may be wider or taller than 16 bits can say.
-    const BitmapInfoHeader& header = CurrentImage.infoHeader;
     int32_t dx = x - View.originX;
     int32_t dy = y - View.originY;
-    return dx >= 0 && dx < header.width && dy >= 0 && dy < header.height;
+    return dx >= 0 && dx < PictureWidth() && dy >= 0 && dy < PictureHeight();
 }
