@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/strings.h"
+
 struct BmpFileHeader {
     char type[2];               // "BM"
     uint32_t size;
@@ -19,3 +21,7 @@ enum BmpCompression : uint32_t { kBmpPlain = 0, kBmpRle8 = 1, kBmpRle4 = 2 };
 
 // After a zero count: the second byte of an escape. 3 and up start a literal stretch.
 enum BmpEscape : uint8_t { kBmpEndOfLine = 0, kBmpEndOfBitmap = 1, kBmpDelta = 2 };
+
+// The reader and the writer of CurrentImage.path.
+ErrorCode ReadBmp();
+ErrorCode WriteBmp();
