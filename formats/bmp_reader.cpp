@@ -92,7 +92,7 @@ ErrorCode ReadColourTable()
     }
     for (uint32_t i = 0; i < count; ++i) info.colorTable[i] = static_cast<uint16_t>(i);
 
-    if (ErrorCode code = ReadBytes(InputFile, SharedBuffer, size_t{count} * 4, kBadPaletteData)) return code;
+    if (ErrorCode code = ReadBytes(InputFile, SharedBuffer, size_t{count} * 4, kBadPaletteData); code != kOk) return code;
     uint8_t rgb[3 * kMaxColours];
     for (uint32_t i = 0; i < count; ++i) {
         rgb[3 * i] = SharedBuffer[4 * i + 2];
@@ -122,7 +122,7 @@ DecodeState s;
 ErrorCode RepaintRow(uint32_t row)
 {
     if (row <= s.repaintedRow || row >= s.height) return kOk;
-    if (ErrorCode code = ShowFinishedRow(row, static_cast<int32_t>(s.height - 1 - row))) return code;
+    if (ErrorCode code = ShowFinishedRow(row, static_cast<int32_t>(s.height - 1 - row)); code != kOk) return code;
     s.repaintedRow = row;
     return kOk;
 }
@@ -137,7 +137,7 @@ ErrorCode DecodePlain()
         size_t got = ReadSome(s.bits + row * s.stride, rows * s.stride);
         size_t whole = s.stride == 0 ? rows : got / s.stride;
         for (size_t i = 0; i < whole; ++i, ++row)
-            if (ErrorCode code = RepaintRow(row)) return code;
+            if (ErrorCode code = RepaintRow(row); code != kOk) return code;
         if (whole < rows) return kBadBitmapData;
     }
     return kOk;
@@ -189,10 +189,10 @@ void PutRun4(unsigned count, uint8_t value)
 ErrorCode ReadLiteral8(unsigned count)
 {
     size_t take = std::min<size_t>(count, s.size - s.pos);
-    if (ErrorCode code = ReadBytes(InputFile, s.bits + s.pos, take, kBadBitmapData)) return code;
+    if (ErrorCode code = ReadBytes(InputFile, s.bits + s.pos, take, kBadBitmapData); code != kOk) return code;
     s.pos += take;
     // Pixels beyond the picture are read, not kept.
-    if (ErrorCode code = ReadBytes(InputFile, SharedBuffer, count - take, kBadBitmapData)) return code;
+    if (ErrorCode code = ReadBytes(InputFile, SharedBuffer, count - take, kBadBitmapData); code != kOk) return code;
     return kOk;
 }
 
@@ -216,7 +216,7 @@ bool LiteralIsPadded(unsigned count, bool fourBit)
 
 ErrorCode EndLine()
 {
-    if (ErrorCode code = RepaintRow(s.row)) return code;
+    if (ErrorCode code = RepaintRow(s.row); code != kOk) return code;
     if (s.row < s.height) ++s.row;
     s.pos = std::min(s.row * s.stride, s.size);
     s.highNibble = true;
@@ -246,7 +246,7 @@ ErrorCode DecodeRle(bool fourBit)
             }
             switch (code[1]) {
             case kBmpEndOfLine:
-                if (ErrorCode result = EndLine()) return result;
+                if (ErrorCode result = EndLine(); result != kOk) return result;
                 break;
             case kBmpEndOfBitmap:
                 return kOk;
@@ -260,7 +260,7 @@ ErrorCode DecodeRle(bool fourBit)
             break;
         }
         case RleState::kLiteral:
-            if (ErrorCode result = fourBit ? ReadLiteral4(count) : ReadLiteral8(count)) return result;
+            if (ErrorCode result = fourBit ? ReadLiteral4(count) : ReadLiteral8(count); result != kOk) return result;
             state = LiteralIsPadded(count, fourBit) ? RleState::kLiteralPad : RleState::kCode;
             break;
         case RleState::kLiteralPad:
@@ -308,17 +308,17 @@ ErrorCode CheckDataLength(bool compressed)
 ErrorCode ReadPicture()
 {
     ImageRecord& image = CurrentImage;
-    if (ErrorCode code = ReadFileHeader()) return code;
+    if (ErrorCode code = ReadFileHeader(); code != kOk) return code;
     bool compressed = false;
-    if (ErrorCode code = ReadInfoHeader(compressed)) return code;
-    if (ErrorCode code = ReadColourTable()) return code;
+    if (ErrorCode code = ReadInfoHeader(compressed); code != kOk) return code;
+    if (ErrorCode code = ReadColourTable(); code != kOk) return code;
     const BitmapInfoHeader& h = image.infoHeader;
-    if (ErrorCode code = CheckPictureLimit(h.width, h.height, h.bitCount)) return code;
-    if (ErrorCode code = CheckDataLength(compressed)) return code;
-    if (ErrorCode code = AllocateBits()) return code;
+    if (ErrorCode code = CheckPictureLimit(h.width, h.height, h.bitCount); code != kOk) return code;
+    if (ErrorCode code = CheckDataLength(compressed); code != kOk) return code;
+    if (ErrorCode code = AllocateBits(); code != kOk) return code;
     image.deviceBitmap = true;
 
-    uint16_t savedCursor = BeginBusyCursor();
+    CursorKind savedCursor = BeginBusyCursor();
     Display.layoutView();
     ErrorCode code = Decode(compressed);
     EndBusyCursor(savedCursor);

@@ -82,7 +82,7 @@ const Stream kTwoRows = {1, 2, 3, 4, 5, 6, 7, 8};
 struct FailureCase {
     const char* name;
     Stream file;
-    uint16_t code;
+    ErrorCode code;
 };
 
 TEST(BmpReader, RefusesEachBadFileWithItsCode)
@@ -162,7 +162,7 @@ TEST(BmpReader, FileCutAnywhereFailsCleanly)
         ASSERT_EQ(LoadBytesWith(ReadBmp, file, "whole.bmp"), 0);
         size_t table = 54 + 4 * CurrentImage.infoHeader.clrUsed;
         for (size_t length = 0; length < file.size(); ++length) {
-            uint16_t wanted = length < 14      ? kBadImageHeader
+            ErrorCode wanted = length < 14      ? kBadImageHeader
                               : length < 54    ? kBadBitmapInfoHeader
                               : length < table ? kBadPaletteData
                                                : kBadBitmapData;

@@ -167,7 +167,7 @@ std::string ColourDifferences(const std::vector<Rgb>& ours, const std::vector<Rg
 }
 
 void MakePicture(int32_t width, int32_t height, uint16_t bitCount, const std::vector<Rgb>& colours,
-                 const std::vector<uint8_t>& indices, uint16_t subFormat)
+                 const std::vector<uint8_t>& indices, SubFormat subFormat)
 {
     ResetCore();
     std::vector<uint8_t> rgb;

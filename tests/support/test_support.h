@@ -2,10 +2,21 @@
 // a scratch folder, a fresh picture core, and the picture read back.
 #pragma once
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/image.h"
+
+// Codes compare with the numbers the tests list them by, and print as those.
+constexpr bool operator==(ErrorCode code, int number)
+{
+    return static_cast<int>(code) == number;
+}
+inline std::ostream& operator<<(std::ostream& out, ErrorCode code)
+{
+    return out << static_cast<int>(code);
+}
 
 struct Bytes {
     std::vector<uint8_t> data;
@@ -40,7 +51,7 @@ std::string ColourDifferences(const std::vector<Rgb>& ours, const std::vector<Rg
 // Resets the core and leaves a finished picture in it, as a reader would: the
 // colours as its global palette, one index per pixel (top row first) in its bits.
 void MakePicture(int32_t width, int32_t height, uint16_t bitCount, const std::vector<Rgb>& colours,
-                 const std::vector<uint8_t>& indices, uint16_t subFormat);
+                 const std::vector<uint8_t>& indices, SubFormat subFormat);
 
 // Runs a shell command; returns its exit status, with stdout (and stderr) in output.
 int RunCommand(const std::string& command, std::string* output = nullptr);
