@@ -77,8 +77,8 @@ bool IsListSpace(int byte)
 enum class Read { kEntry, kTooLong, kEnd };
 
 // The next run of non-blank bytes. A run longer than a path may be comes back
-// as kTooLong, and the byte after it starts the next entry. A last entry without a line end
-// counts like any other.
+// as kTooLong, and the byte after it starts the next entry. A last entry
+// without a line end counts like any other.
 Read ReadEntry(std::string& entry)
 {
     entry.clear();
