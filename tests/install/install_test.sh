@@ -184,7 +184,7 @@ wayland)
   for i in $(seq 60); do
     kill -0 "$viewer" 2>/dev/null || fail "the viewer ended on Wayland: $(cat "$dir/viewer.log")"
     rm -f "$dir/shots"/*.png
-    (cd "$dir/shots" && weston-screenshooter) >/dev/null 2>&1 || true
+    (cd "$dir/shots" && timeout 10 weston-screenshooter) >/dev/null 2>&1 || true
     shot=$(ls "$dir/shots"/*.png 2>/dev/null | head -n 1)
     if [ -n "$shot" ] && found=$(/usr/bin/python3 - "$shot" <<'PYTHON'
 import sys
