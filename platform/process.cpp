@@ -1,6 +1,9 @@
 #include "platform/process.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -28,4 +31,11 @@ std::string ExecutableOf(pid_t pid)
 uint16_t PlatformVersion()
 {
     return 0x0A03;
+}
+
+int FinishStandardOutput(const char* program)
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program, std::strerror(errno));
+    return 1;
 }
