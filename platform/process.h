@@ -7,6 +7,8 @@
 std::string ExecutablePath();
 // Full path of another process's executable ("" when it cannot be told).
 std::string ExecutableOf(pid_t pid);
+// The running system and its version as the user knows them: "Linux 6.1".
+std::string RunningSystemText();
 // The version of the old platform this one stands in for, 3.10: the major
 // number in the low byte, the minor in the high byte.
 uint16_t PlatformVersion();
