@@ -182,13 +182,11 @@ private:
         case ControlKind::kSpin: w = MakeSpin(id); break;
         }
         int width = c.rect.right - c.rect.left;
-        int height = c.rect.bottom - c.rect.top;
         // This toolkit's check mark is wider than the old one: labels keep
-        // their whole text rather than clip it. An icon is never cut either.
-        if (c.source.kind == ControlKind::kCheckBox || c.source.kind == ControlKind::kIcon)
+        // their whole text rather than clip it.
+        if (c.source.kind == ControlKind::kCheckBox)
             width = std::max(width, w->sizeHint().width());
-        if (c.source.kind == ControlKind::kIcon) height = std::max(height, w->sizeHint().height());
-        w->setGeometry(c.rect.left, c.rect.top, width, height);
+        w->setGeometry(c.rect.left, c.rect.top, width, c.rect.bottom - c.rect.top);
         bool focusable = (c.source.style & WS_TABSTOP) != 0;
         w->setFocusPolicy(focusable ? Qt::ClickFocus : Qt::NoFocus);
         w->installEventFilter(this);

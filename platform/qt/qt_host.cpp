@@ -52,6 +52,54 @@ QImage WritableImageOf(Surface& surface)
                   surface.width * 4, QImage::Format_RGB32);
 }
 
+// Text on a screen of more device pixels than ours (a scale factor of 2):
+// the back buffers hold it at one pixel of ours a glyph pixel, which the
+// screen would show doubled and blurred. Each text drawn is kept with the
+// pixels it lies on, before and after it, and drawn again at the screen's own
+// density over the doubled one, for as long as nothing has drawn over it.
+struct SharpText {
+    QRect area;              // in the back buffer
+    QImage under, drawn;     // the area before and after the text
+    QRegion clip;
+    QFont font;
+    QColor colour;
+    QPoint baseline;
+    QString text;
+};
+std::map<const Surface*, std::vector<SharpText>> sharpTexts;
+
+bool DenseScreen()
+{
+    return qApp->devicePixelRatio() > 1.0;
+}
+
+bool Intact(const Surface& surface, const SharpText& text)
+{
+    return QRect(0, 0, surface.width, surface.height).contains(text.area) &&
+           ImageOf(surface).copy(text.area) == text.drawn;
+}
+
+// Draws the surface's texts anew at the screen's density, the surface's
+// top-left corner at offset.
+void DrawSharpTexts(QPainter& painter, const Surface& surface, const QPoint& offset)
+{
+    auto found = sharpTexts.find(&surface);
+    if (found == sharpTexts.end()) return;
+    std::vector<SharpText>& texts = found->second;
+    texts.erase(std::remove_if(texts.begin(), texts.end(), [&](const SharpText& t) { return !Intact(surface, t); }),
+                texts.end());
+    for (const SharpText& t : texts) {
+        painter.save();
+        painter.translate(offset);
+        painter.drawImage(t.area.topLeft(), t.under);
+        painter.setClipRegion(t.clip, Qt::IntersectClip);
+        painter.setFont(t.font);
+        painter.setPen(t.colour);
+        painter.drawText(t.baseline, t.text);
+        painter.restore();
+    }
+}
+
 uint16_t KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
     uint16_t flags = 0;
@@ -126,11 +174,15 @@ protected:
         QPainter painter(this);
         painter.setClipRegion(event->region());
         const Surface& main = WindowSurface(id_);
-        if (main.width > 0 && main.height > 0) painter.drawImage(0, 0, ImageOf(main));
+        if (main.width > 0 && main.height > 0) {
+            painter.drawImage(0, 0, ImageOf(main));
+            DrawSharpTexts(painter, main, QPoint(0, 0));
+        }
         for (WindowId child : ChildrenOf(id_)) {
             const WindowRecord* r = FindWindowRecord(child);
             if (!r || !r->visible || r->surface.width <= 0 || r->surface.height <= 0) continue;
             painter.drawImage(r->rect.left, r->rect.top, ImageOf(r->surface));
+            DrawSharpTexts(painter, r->surface, QPoint(r->rect.left, r->rect.top));
         }
     }
     void resizeEvent(QResizeEvent*) override
@@ -576,15 +628,49 @@ void DrawText(Surface& surface, const std::vector<Rect>& clip, int32_t x, int32_
     for (const Rect& r : clip) region += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
     painter.setClipRegion(region);
     QFont font = FontOf(look);
+    QFontMetrics metrics(font);
+    QString words = QString::fromStdString(text);
+    QPoint baseline(x, y + metrics.ascent());
+    QColor pen(ColourRed(colour), ColourGreen(colour), ColourBlue(colour));
+    SharpText sharp{};
+    if (DenseScreen()) {
+        QRect extent = QRect(x, y, metrics.horizontalAdvance(words), metrics.height())
+                           .united(metrics.boundingRect(words).translated(baseline));
+        sharp.area = extent & region.boundingRect() & QRect(0, 0, surface.width, surface.height);
+        sharp.under = image.copy(sharp.area);
+    }
     painter.setFont(font);
-    painter.setPen(QColor(ColourRed(colour), ColourGreen(colour), ColourBlue(colour)));
-    painter.drawText(x, y + QFontMetrics(font).ascent(), QString::fromStdString(text));
+    painter.setPen(pen);
+    painter.drawText(baseline, words);
+    if (!DenseScreen() || sharp.area.isEmpty()) return;
+    painter.end();
+    sharp.drawn = image.copy(sharp.area);
+    sharp.clip = region;
+    sharp.font = font;
+    sharp.colour = pen;
+    sharp.baseline = baseline;
+    sharp.text = words;
+    // Texts this one covers, or that something else has covered, are gone.
+    std::vector<SharpText>& texts = sharpTexts[&surface];
+    texts.erase(std::remove_if(texts.begin(), texts.end(), [&](const SharpText& t) {
+                    return t.area.intersects(sharp.area) || !Intact(surface, t);
+                }),
+                texts.end());
+    texts.push_back(std::move(sharp));
 }
 
+// The widths as the old platform measured them: the average is that of the
+// alphabet's 52 letters (what dialog units are made of), the widest is the
+// widest printable character of the old 8-bit fonts. The font file's own
+// figures are far off for a font of many scripts: its average too narrow for
+// the words, its widest glyph three times a letter.
 TextMetrics MetricsOf(const FontSpec& look)
 {
     QFontMetrics m(FontOf(look));
-    return TextMetrics{m.height(), m.ascent(), m.averageCharWidth(), m.maxWidth()};
+    int letters = m.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    int widest = 0;
+    for (char c = ' '; c <= '~'; ++c) widest = std::max(widest, m.horizontalAdvance(QChar(c)));
+    return TextMetrics{m.height(), m.ascent(), (letters / 26 + 1) / 2, widest};
 }
 
 int32_t WidthOf(const FontSpec& look, const std::string& text)

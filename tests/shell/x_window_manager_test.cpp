@@ -221,4 +221,81 @@ TEST_F(XWindowManagerTest, AnyKeyWithoutARoleLeavesFullScreen)
     EXPECT_EQ(ReadFileText(results), want) << output;
 }
 
+// On a screen of 800 x 600 the default window shows every status field
+// (CROP, in crop mode, right of the progress field); a debug box is as wide
+// as its caption needs ("GIF - Header Block", about 120 pixels of words and
+// the title bar's buttons: a box sized to its two short lines is 160).
+TEST_F(XWindowManagerTest, TheDefaultWindowAndItsBoxesFitASmallScreen)
+{
+    std::string picture = MakeTestGif("small.gif", 64, 48);
+    std::string before = ScratchPath("small-before.ppm"), after = ScratchPath("small-after.ppm");
+    std::string sizes = ScratchPath("small-sizes.txt");
+    fs::remove(sizes);
+    std::string output = Run("small", ScratchPath(""), picture,
+        WaitForWindow("--onlyvisible --name '^GIF - Header Block$'") +
+        "xwininfo -id $(xdotool search --onlyvisible --name '^GIF - Header Block$' | head -n 1) | "
+        "awk '/Width:/ {print $2}' > " + sizes + "\n"
+        "for i in $(seq 20); do xdotool search --onlyvisible --name '^GIF - ' >/dev/null || break; "
+        "xdotool key Return; sleep 0.5; done\n"
+        "xwininfo -id $window | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} "
+        "/Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}' >> " + sizes + "\n"
+        "import -window root -depth 8 " + before + "\nxdotool key F5; sleep 1.5\n"
+        "import -window root -depth 8 " + after + "\n",
+        "Debug Enabled=YES\n");
+    std::istringstream in(ReadFileText(sizes));
+    int boxWidth = 0, x = 0, y = 0, width = 0, height = 0;
+    in >> boxWidth >> x >> y >> width >> height;
+    EXPECT_GE(boxWidth, 200) << output;
+    Shot shown = ReadShot(before), cropping = ReadShot(after);
+    ASSERT_GT(shown.width, 0) << output;
+    ASSERT_GT(cropping.width, 0) << output;
+    // The status bar is the window's lowest 19 rows; its progress field is blue.
+    int progressEnd = 0;
+    for (int row = y + height - 19; row < y + height; ++row)
+        for (int column = x; column < x + width; ++column)
+            if (shown.At(column, row) == RgbColour(0, 0, 127)) progressEnd = std::max(progressEnd, column);
+    ASSERT_GT(progressEnd, 0) << "no progress field";
+    int changed = 0;
+    for (int row = y + height - 19; row < y + height; ++row)
+        for (int column = progressEnd + 2; column < x + width; ++column)
+            changed += shown.At(column, row) != cropping.At(column, row);
+    EXPECT_GT(changed, 0) << "the mode field's CROP is not to be seen";
+}
+
+// At a scale factor of 2 the status bar's words are drawn at the screen's
+// own density: their pixels do not come in the doubled pairs of a picture
+// made at half the size.
+TEST_F(XWindowManagerTest, StatusTextIsSharpAtScaleTwo)
+{
+    std::string picture = MakeTestGif("sharp.gif", 64, 48);
+    std::string shot = ScratchPath("sharp.ppm"), place = ScratchPath("sharp.txt");
+    std::string output = Run("sharp", ScratchPath(""), picture,
+        "sleep 1\nxwininfo -id $window | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} "
+        "/Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}' > " + place + "\n"
+        "import -window root -depth 8 " + shot + "\n", "", "export QT_SCALE_FACTOR=2\n");
+    std::istringstream in(ReadFileText(place));
+    int x = 0, y = 0, width = 0, height = 0;
+    in >> x >> y >> width >> height;
+    Shot screen = ReadShot(shot);
+    ASSERT_GT(screen.width, 0) << output;
+    // Blocks of 2 x 2 screen pixels (one pixel of ours) in the bar's lowest
+    // 2 x 19 rows that hold text: black, below the bar's black top line.
+    int textBlocks = 0, unevenBlocks = 0;
+    for (int row = y + height - 36; row + 1 < y + height; row += 2) {
+        for (int column = x; column + 1 < x + width; column += 2) {
+            Colour c[4] = {screen.At(column, row), screen.At(column + 1, row), screen.At(column, row + 1),
+                           screen.At(column + 1, row + 1)};
+            bool text = false, even = true;
+            for (Colour p : c) {
+                text = text || p == RgbColour(0, 0, 0);
+                even = even && p == c[0];
+            }
+            textBlocks += text;
+            unevenBlocks += text && !even;
+        }
+    }
+    EXPECT_GT(textBlocks, 20) << output;
+    EXPECT_GT(unevenBlocks, textBlocks / 4) << textBlocks << " blocks of text";
+}
+
 } // namespace
