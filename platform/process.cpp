@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 namespace {
@@ -26,6 +27,18 @@ std::string ExecutablePath()
 std::string ExecutableOf(pid_t pid)
 {
     return LinkTarget("/proc/" + std::to_string(pid) + "/exe");
+}
+
+std::string RunningSystemText()
+{
+    struct utsname names;
+    if (::uname(&names) != 0) return "Linux";
+    // The release's first two numbers: "6.1.0-18-amd64" is 6.1.
+    std::string release = names.release;
+    size_t end = release.find_first_not_of("0123456789.");
+    release = release.substr(0, end);
+    size_t second = release.find('.', release.find('.') + 1);
+    return std::string(names.sysname) + " " + release.substr(0, second);
 }
 
 uint16_t PlatformVersion()

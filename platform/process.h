@@ -11,6 +11,8 @@ std::string ExecutableOf(pid_t pid);
 // or 1 after saying on standard error why it could not be written (a full
 // disk, a closed pipe).
 int FinishStandardOutput(const char* program);
+// The running system and its version as the user knows them: "Linux 6.1".
+std::string RunningSystemText();
 // The version of the old platform this one stands in for, 3.10: the major
 // number in the low byte, the minor in the high byte.
 uint16_t PlatformVersion();
