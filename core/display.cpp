@@ -6,7 +6,7 @@ void NoField(StatusField) {}
 void Nothing() {}
 void NoRect(ClientBox, bool) {}
 void NoErase(bool) {}
-void NoCommand(uint16_t, bool) {}
+void NoCommand(Command, bool) {}
 void NoCursor(CursorKind) {}
 bool NoMessage() { return false; }
 void NoBox(const char*, const char*, MessageIcon) {}
@@ -45,7 +45,7 @@ void InstallRecordingDisplay()
         },
         [](bool erase) { Note(erase ? "invalidateWindow erase" : "invalidateWindow"); },
         [] { Note("updateWindow"); },
-        [](uint16_t command, bool enabled) {
+        [](Command command, bool enabled) {
             Note((enabled ? "enable " : "gray ") + std::to_string(command));
         },
         [] { Note("leaveCropMode"); },

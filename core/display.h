@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "resources/commands.h"
+
 struct ClientBox {
     int32_t left, top, right, bottom;
 };
@@ -38,7 +40,7 @@ struct DisplayOps {
     void (*invalidateRect)(ClientBox rect, bool erase);
     void (*invalidateWindow)(bool erase);
     void (*updateWindow)();
-    void (*enableCommand)(uint16_t command, bool enabled);
+    void (*enableCommand)(Command command, bool enabled);
     // Uncheck the crop command and leave crop mode.
     void (*leaveCropMode)();
     // Show this cursor if the mouse is over the client area.

@@ -10,13 +10,13 @@ uint16_t cancelLoad = 0;
 
 namespace {
 
-constexpr uint16_t kGrayedDuringLoad[] = {
+constexpr Command kGrayedDuringLoad[] = {
     kCmdOpen, kCmdExit, kCmdSettings, kCmdHelpIndex, kCmdHelpUsing, kCmdAbout,
 };
 
 void EnableLoadCommands(bool enabled)
 {
-    for (uint16_t command : kGrayedDuringLoad) Display.enableCommand(command, enabled);
+    for (Command command : kGrayedDuringLoad) Display.enableCommand(command, enabled);
 }
 
 } // namespace

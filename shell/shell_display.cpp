@@ -74,7 +74,7 @@ void InstallShellDisplay()
         InvalidateClient,
         [](bool erase) { InvalidateArea(Shell.mainWindow, nullptr, erase); },
         [] { UpdateWindowNow(Shell.mainWindow); },
-        [](uint16_t command, bool enabled) { EnableMenuCommand(Shell.menu, command, enabled); },
+        [](Command command, bool enabled) { EnableMenuCommand(Shell.menu, command, enabled); },
         LeaveCropMode,
         [](CursorKind cursor) { ShowCursorShape(cursor == kCursorWait ? kCursorShapeWait : kCursorShapeArrow); },
         TakeMessage,
