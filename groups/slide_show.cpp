@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <sys/stat.h>
 
 #include "core/display.h"
@@ -41,6 +42,29 @@ namespace {
 
 bool stepping = false;
 bool stepDeferred = false;
+
+// Where the steps that showed the last entries began reading, with the entry
+// directory then in force, so that a show can go back: a step from there
+// shows that entry again. Only the last few are kept, so a list of any
+// length still plays in little memory.
+struct StepStart {
+    uint64_t offset;
+    std::string entryDir;
+    uint16_t entryDirSet;
+};
+constexpr size_t kStepsKept = 256;
+std::deque<StepStart> shownSteps;
+
+StepStart HereInList()
+{
+    return {FileTell(SlideShow.listFile), SlideShow.entryDir, SlideShow.entryDirSet};
+}
+
+void NoteShownStep(StepStart start)
+{
+    if (shownSteps.size() == kStepsKept) shownSteps.pop_front();
+    shownSteps.push_back(std::move(start));
+}
 
 // Our platform's reading of a list entry's path: '/' separates, there is no
 // drive, and the extension starts at the last '.' of the file name.
@@ -204,6 +228,7 @@ ErrorCode StartShow()
     SetLoopingItem(true);
     SlideShow.entryDir.clear();
     SlideShow.entryDirSet = 0;
+    shownSteps.clear();
     return kOk;
 }
 
@@ -262,6 +287,7 @@ ErrorCode RunStep()
     RefreshCursor();
     std::string entry;
     std::string path;
+    StepStart start = HereInList();
     // Passing the end twice in one step means a whole pass had nothing to
     // show (its files were deleted meanwhile): looping on would never end.
     int endsPassed = 0;
@@ -277,6 +303,7 @@ ErrorCode RunStep()
         if (kind == Entry::kShow) {
             ErrorCode code = kOk;
             Shown shown = ShowEntry(path, delay, code);
+            if (shown == Shown::kYes) NoteShownStep(start);
             if (shown != Shown::kSkipped) return code;
         } else if (kind == Entry::kBad && ++SlideShow.badEntries >= kBadEntryLimit) {
             return NoValidImages();
@@ -303,6 +330,18 @@ ErrorCode StepSlideShow()
     if (stepDeferred && SlideShow.active) PostStep();
     stepDeferred = false;
     return code;
+}
+
+bool RewindSlideShow()
+{
+    if (!SlideShow.active || stepping || shownSteps.size() < 2) return false;
+    const StepStart& before = shownSteps[shownSteps.size() - 2];
+    if (!FileSeek(SlideShow.listFile, before.offset)) return false;
+    SlideShow.entryDir = before.entryDir;
+    SlideShow.entryDirSet = before.entryDirSet;
+    // The step from there notes its entry again.
+    shownSteps.resize(shownSteps.size() - 2);
+    return true;
 }
 
 void SlideStepRequested()

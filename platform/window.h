@@ -87,6 +87,7 @@ constexpr uint16_t MK_SHIFT = 0x0004;
 constexpr uint16_t MK_CONTROL = 0x0008;
 
 // Virtual keys (word parameter of the key messages).
+constexpr uint16_t VK_BACK = 0x08;        // BackSpace
 constexpr uint16_t VK_TAB = 0x09;
 constexpr uint16_t VK_RETURN = 0x0D;
 constexpr uint16_t VK_SHIFT = 0x10;

@@ -12,6 +12,7 @@
 #include "platform/menu.h"
 #include "platform/paint.h"
 #include "platform/window.h"
+#include "shell/folder_walk.h"
 
 struct ShellRecord {
     WindowId mainWindow;
@@ -64,6 +65,13 @@ void TogglePause();
 void AdvanceShow();
 void EscapeAll();
 bool PointInImage(int16_t x, int16_t y);
+// Space and BackSpace, n and p, Next and Previous: the next or previous file
+// of the picture's folder that a picture reader takes, round past either end
+// with a beep; inside a show, its next entry (as Tab) or the one before.
+void StepThroughFolder(WalkDirection direction);
+// What the last step through a folder says beside the name of the picture it
+// left ("skipped BAD.GIF"); "" once another picture or none is shown.
+std::string FolderStepNote();
 
 // Painting and palettes.
 void PaintMainWindow();
