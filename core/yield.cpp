@@ -10,7 +10,7 @@ uint16_t cancelLoad = 0;
 namespace {
 
 constexpr uint16_t kGrayedDuringLoad[] = {
-    kCmdOpen, kCmdExit, kCmdSettings, kCmdHelpIndex, kCmdHelpUsing, kCmdAbout,
+    kCmdOpen, kCmdExit, kCmdSettings, kCmdHelpIndex, kCmdHelpUsing, kCmdAbout, kCmdNext, kCmdPrevious,
 };
 
 void EnableLoadCommands(bool enabled)

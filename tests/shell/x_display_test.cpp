@@ -1,7 +1,8 @@
 // The real program on a virtual X display, as a user sees it: the picture's
 // exact pixels, a window that always comes up within reach, pictures beyond
 // 16 bits scrolled to their end, loads that show their progress with the
-// menu's Open and Exit grayed, and lists and dragged files played as shows.
+// menu's Open and Exit grayed, lists and dragged files played as shows, and
+// Space stepping through a folder.
 // Skipped where Xvfb, xdotool or the sound server is missing.
 #include <gtest/gtest.h>
 
@@ -172,6 +173,49 @@ TEST_F(XShowTest, TwoFilesDraggedFromAnotherProgramPlayAsAShow)
     EXPECT_EQ(PictureCopies(dropped, 64, 48), 1) << output;
     EXPECT_EQ(PictureCopies(next, 64, 48), 0) << output;
     EXPECT_EQ(PictureCopies(next, 40, 30), 1) << output;
+}
+
+TEST(XDisplayTest, SpaceStepsThroughAFolderOfMixedFilesInNaturalOrderAndRoundToTheFirst)
+{
+    REQUIRE_X_TOOLS();
+    // pic1.gif, Pic2.bmp, pic3.pcx, pic4.txt (no picture: passed over), PIC10.gif.
+    std::string folder = ScratchPath("space");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::rename(MakeTestGif("pic1.gif", 64, 48), folder + "/pic1.gif");
+    std::filesystem::rename(MakeBandBmp("Pic2.bmp", 30, 30), folder + "/Pic2.bmp");
+    std::filesystem::rename(MakeBandPcx("pic3.pcx", 20, 10), folder + "/pic3.pcx");
+    WriteFileBytes(folder + "/pic4.txt", {'n', 'o', 't', 'e', '\n'});
+    std::filesystem::rename(MakeTestGif("PIC10.gif", 40, 30), folder + "/PIC10.gif");
+
+    // Each step waits until the file it should show has been read and closed.
+    const char* const steps[] = {"pic1.gif", "Pic2.bmp", "pic3.pcx", "PIC10.gif", "pic1.gif"};
+    std::string body = "file=" + folder + "/pic1.gif\n$viewer $file & pid=$!\n" + kWaitForWindow;
+    for (int i = 0; i < 5; ++i) {
+        if (i > 0) body += "file=" + folder + "/" + steps[i] + "\nxdotool windowfocus --sync $window key space\n";
+        body += std::string(kWaitForFileClosed) + "sleep 1\nimport -window $window -depth 8 " +
+                ScratchPath("step" + std::to_string(i) + ".ppm") + "\n";
+    }
+    body += "kill $pid\n";
+    std::string output;
+    ASSERT_EQ(RunOnXDisplay("space", "", body, &output), 0) << output;
+
+    std::vector<Shot> shots;
+    for (int i = 0; i < 5; ++i) {
+        shots.push_back(ReadShot(ScratchPath("step" + std::to_string(i) + ".ppm")));
+        ASSERT_GT(shots.back().width, 0) << steps[i] << output;
+    }
+    for (int i : {0, 4}) {
+        EXPECT_EQ(PictureCopies(shots[i], 64, 48), 1) << "step " << i;
+        EXPECT_EQ(shots[i].Count(BandColour(1)), 0) << "step " << i;
+    }
+    // The bitmap: one band of 30 rows; the PCX: two bands of 10.
+    EXPECT_EQ(shots[1].Count(BandColour(1)), 64 * 30);
+    EXPECT_EQ(PictureCopies(shots[1], 64, 48), 0);
+    EXPECT_EQ(shots[2].Count(BandColour(1)), 64 * 10);
+    EXPECT_EQ(shots[2].Count(BandColour(2)), 64 * 10);
+    EXPECT_EQ(PictureCopies(shots[3], 40, 30), 1);
+    EXPECT_EQ(shots[3].Count(BandColour(2)), 0);
 }
 
 TEST(XDisplayTest, ASavedPlaceOffTheScreenComesBackWithinReachAndTheWindowHasAMinimum)
