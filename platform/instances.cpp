@@ -161,6 +161,11 @@ bool RaiseOtherInstance()
     return false;
 }
 
+std::string PrivateFolder()
+{
+    return PrivateDirectory().string();
+}
+
 bool TakeRaiseRequest()
 {
     return raiseRequested.exchange(false);

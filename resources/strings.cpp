@@ -32,7 +32,6 @@ constexpr Entry kTable[] = {
     {kPathTooLong, "File path exceeds OpenFile structure size."},
     {kBadSoundFile, "Invalid sound file."},
 
-    {kStrWindowsVersion, "Windows Version"},
     {kStrGifNotice1, "This image was stored using the Morvek Velmorin Viewer.\n\r"},
     {kStrGifNotice2, "Velmorin views and converts GIF, BMP and PCX pictures.\n\r"},
     {kStrGifNotice3, "Copyright Morvek. All rights reserved.\n\r"},
