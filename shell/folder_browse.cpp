@@ -83,7 +83,7 @@ void StepThroughFolder(WalkDirection direction)
     if (yieldBusy || !CurrentImage.deviceBitmap || CurrentImage.path.empty()) return;
     if (CropSelection.cropMode) ToggleCropMode();
     std::string start = CurrentImage.path;
-    FolderNote = {};
+    ForgetFolderStepNote();
     std::vector<std::string> failed;
     bool tried = false;
     for (const WalkStep& step : FolderStepsFrom(start, direction)) {
@@ -103,6 +103,11 @@ void StepThroughFolder(WalkDirection direction)
         return;
     }
     StayOn(start, tried);
+}
+
+void ForgetFolderStepNote()
+{
+    FolderNote = {};
 }
 
 std::string FolderStepNote()

@@ -72,6 +72,7 @@ void StepThroughFolder(WalkDirection direction);
 // What the last step through a folder says beside the name of the picture it
 // left ("skipped BAD.GIF"); "" once another picture or none is shown.
 std::string FolderStepNote();
+void ForgetFolderStepNote();
 
 // Painting and palettes.
 void PaintMainWindow();

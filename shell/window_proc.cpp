@@ -251,6 +251,7 @@ void ClearView()
 {
     cancelLoad = 1;
     CurrentImage.fileTitle.clear();
+    ForgetFolderStepNote();
     InvalidateStatusField(kStatusFileName);
     InvalidateStatusField(kStatusProgress);
     ClearImage();

@@ -129,13 +129,16 @@ TEST_F(FolderBrowseTest, AFailingFileIsSkippedWithItsNameOnTheStatusBarAndNoBox)
     EXPECT_TRUE(Drawn("c.gif (skipped b1.gif and 1 more)"));
     EXPECT_TRUE(Headless.boxes.empty());
 
-    // The note belongs to that picture only.
+    // The note belongs to that picture only: it goes with the next step, and
+    // with Clear, even when the same file is shown again.
     PressKey(VK_BACK);
     EXPECT_EQ(Shown(), "a.gif");
     EXPECT_TRUE(Drawn("a.gif (skipped b2.gif and 1 more)"));
     PressKey(VK_F4);
+    Open(In("a.gif"));
     EXPECT_EQ(FolderStepNote(), "");
-    Open(In("c.gif"));
+    PressKey(VK_BACK);
+    EXPECT_EQ(Shown(), "c.gif");
     PressKey(VK_SPACE);
     EXPECT_EQ(Shown(), "a.gif");
     EXPECT_EQ(FolderStepNote(), "");
