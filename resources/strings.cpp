@@ -31,6 +31,7 @@ constexpr Entry kTable[] = {
     {kWritePaletteData, "Unable to write Palette Data."},
     {kPathTooLong, "File path exceeds OpenFile structure size."},
     {kBadSoundFile, "Invalid sound file."},
+    {kCannotReplace, "Unable to replace file."},
 
     {kStrWindowsVersion, "Windows Version"},
     {kStrGifNotice1, "This image was stored using the Morvek Velmorin Viewer.\n\r"},
