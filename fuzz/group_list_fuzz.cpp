@@ -1,12 +1,14 @@
 // libFuzzer target: the group-list reader. The bytes are the list; the show
 // is stepped until it ends (or for a bounded number of steps, since a looping
 // list may play for ever). A small picture sits beside the list so that
-// entries can show something; the search path is the fuzzer's own folder and
-// no sound server is reachable, so no input leaves that folder's world.
+// entries can show something, under a name with blanks too; the search path
+// and the current folder are the fuzzer's own folder and no sound server is
+// reachable, so no input leaves that folder's world.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "core/image.h"
 #include "core/state.h"
@@ -25,7 +27,8 @@ bool PlaceWorld()
     RegisterGroupFormats();
     const std::string& dir = FuzzDirectory();
     return setenv("PATH", dir.c_str(), 1) == 0 && setenv("PULSE_SERVER", "unix:/nonexistent", 1) == 0 &&
-           WriteBytes(dir + "/a.gif", kPicture, sizeof kPicture);
+           chdir(dir.c_str()) == 0 && WriteBytes(dir + "/a.gif", kPicture, sizeof kPicture) &&
+           WriteBytes(dir + "/a b.gif", kPicture, sizeof kPicture);
 }
 
 } // namespace
