@@ -24,6 +24,10 @@ constexpr sf_count_t kFramesPerWrite = 4096;
 // How long one part waits for the server: short enough for the caller's
 // window to answer a key at once.
 constexpr int kPartWaitMicroseconds = 20000;
+// A server that takes the connection but never answers is given up on,
+// rather than holding the program (and its window) for ever.
+constexpr int kConnectWaitMicroseconds = 100000;
+constexpr int kConnectWaits = 100;
 
 uint32_t Failure(uint32_t source, int number)
 {
@@ -70,7 +74,19 @@ bool RunEvents(SoundDevice& device, int timeout)
     return pa_mainloop_prepare(loop, timeout) >= 0 && pa_mainloop_poll(loop) >= 0 && pa_mainloop_dispatch(loop) >= 0;
 }
 
-// Connecting is quick: the server answers or the socket refuses at once.
+// Waits for the connection or the stream to leave its unsettled states:
+// true once ready, false on a failure or when the server keeps silent.
+template <typename State, typename Ready, typename Good>
+bool WaitUntilReady(SoundDevice& device, State state, Ready ready, Good good)
+{
+    for (int wait = 0; wait < kConnectWaits; ++wait) {
+        auto now = state();
+        if (now == ready) return true;
+        if (!good(now) || !RunEvents(device, kConnectWaitMicroseconds)) return false;
+    }
+    return false;
+}
+
 uint32_t Connect(SoundDevice& device, const pa_sample_spec& format)
 {
     device.loop = pa_mainloop_new();
@@ -78,20 +94,19 @@ uint32_t Connect(SoundDevice& device, const pa_sample_spec& format)
     device.context = pa_context_new(pa_mainloop_get_api(LoopOf(device)), "Velmorin");
     if (device.context == nullptr) return Failure(kFromServer, PA_ERR_INTERNAL);
     if (pa_context_connect(ContextOf(device), nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) return ServerFailure(device);
-    for (;;) {
-        pa_context_state_t state = pa_context_get_state(ContextOf(device));
-        if (state == PA_CONTEXT_READY) break;
-        if (!PA_CONTEXT_IS_GOOD(state) || !RunEvents(device, -1)) return ServerFailure(device);
-    }
-    device.stream = pa_stream_new(ContextOf(device), "wave", &format, nullptr);
+    pa_context* context = ContextOf(device);
+    if (!WaitUntilReady(device, [context] { return pa_context_get_state(context); }, PA_CONTEXT_READY,
+                        [](pa_context_state_t state) { return PA_CONTEXT_IS_GOOD(state); }))
+        return ServerFailure(device);
+    device.stream = pa_stream_new(context, "wave", &format, nullptr);
     if (device.stream == nullptr ||
         pa_stream_connect_playback(StreamOf(device), nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
         return ServerFailure(device);
-    for (;;) {
-        pa_stream_state_t state = pa_stream_get_state(StreamOf(device));
-        if (state == PA_STREAM_READY) return 0;
-        if (!PA_STREAM_IS_GOOD(state) || !RunEvents(device, -1)) return ServerFailure(device);
-    }
+    pa_stream* stream = StreamOf(device);
+    if (!WaitUntilReady(device, [stream] { return pa_stream_get_state(stream); }, PA_STREAM_READY,
+                        [](pa_stream_state_t state) { return PA_STREAM_IS_GOOD(state); }))
+        return ServerFailure(device);
+    return 0;
 }
 
 void NoteDrained(pa_stream*, int, void* device)
