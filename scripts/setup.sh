@@ -11,7 +11,7 @@ packages=(
   xvfb xauth x11-apps xdotool fonts-dejavu-core
   desktop-file-utils xdg-utils libfile-mimeinfo-perl shared-mime-info groff
   librsvg2-bin dpkg-dev file x11-utils
-  libsndfile1-dev libpulse-dev pulseaudio
+  libsndfile1-dev libpulse-dev pulseaudio libxcb1-dev
   clang libclang-rt-14-dev llvm
 )
 

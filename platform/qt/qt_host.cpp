@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -22,6 +24,8 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
+#include <xcb/xcb.h>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -156,8 +160,20 @@ protected:
     {
         std::vector<std::string> paths;
         for (const QUrl& url : data->urls())
-            if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+            if (IsHere(url)) paths.push_back(QFile::encodeName(WithoutHost(url).toLocalFile()).toStdString());
         return paths;
+    }
+    // A file address names a file of this machine when it has no host or
+    // "localhost"; one of another host is no file here.
+    static bool IsHere(const QUrl& url)
+    {
+        return url.isLocalFile() &&
+               (url.host().isEmpty() || url.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0);
+    }
+    static QUrl WithoutHost(QUrl url)
+    {
+        url.setHost(QString());
+        return url;
     }
     void dragEnterEvent(QDragEnterEvent* e) override
     {
@@ -265,6 +281,7 @@ struct QtState {
     std::map<WindowId, std::unique_ptr<TopWidget>> tops;
     std::unique_ptr<QTimer> wake;
     std::unique_ptr<QTimer> raisePoll;
+    std::unique_ptr<QSocketNotifier> endSignals;
     int argc = 1;
     char* argv[2] = {const_cast<char*>("velmorin"), nullptr};
 };
@@ -545,13 +562,33 @@ const HostOps kQtHost = {
 
 } // namespace
 
-bool DisplayAvailable()
+namespace {
+
+// The platform Qt will start on: QT_QPA_PLATFORM's name (before any
+// ':options'), else X when DISPLAY is set and Wayland is not.
+std::string ChosenPlatform()
 {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && *platform) return true;
-    const char* x11 = std::getenv("DISPLAY");
+    if (platform && *platform) {
+        std::string name = platform;
+        return name.substr(0, name.find(':'));
+    }
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
+    return wayland && *wayland ? "wayland" : "xcb";
+}
+
+} // namespace
+
+std::string DisplayProblem()
+{
+    if (ChosenPlatform() != "xcb") return {};
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return "no display to show the window on (DISPLAY is not set)";
+    // Qt would abort on a display it cannot open: ask the server first.
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    bool open = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return open ? std::string() : std::string("cannot open the display ") + display;
 }
 
 void StartQtHost()
@@ -579,4 +616,13 @@ void StartQtHost()
     InstallQtFileDialogs();
     InstallQtDialogs();
     InstallQtHelp();
+}
+
+void WatchEndSignals()
+{
+    QtState& q = State();
+    int fd = CatchEndSignals();
+    if (fd < 0 || q.endSignals) return;
+    q.endSignals = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(q.endSignals.get(), &QSocketNotifier::activated, [] { TakeEndRequest(); });
 }

@@ -293,4 +293,106 @@ TEST(XDisplayTest, ALoadWithoutSharingShowsItsProgressAndRows)
     EXPECT_EQ(screen.Count(BandColour(250)), 0);
 }
 
+// Script lines: wait (at most $1 tenths of a second) until the private
+// sound server plays a stream ($2 = yes) or plays none ($2 = no).
+const char* const kWaitForSinkInputs =
+    "wait_sink() { for i in $(seq $1); do n=$(pactl list short sink-inputs 2>/dev/null | wc -l); "
+    "{ [ $2 = yes ] && [ $n -gt 0 ]; } && return 0; { [ $2 = no ] && [ $n -eq 0 ]; } && return 0; sleep 0.1; done; "
+    "return 1; }\n";
+
+// Escape stops a ten-minute wave at once: the server is left with no stream.
+TEST_F(XShowTest, EscapeStopsATenMinuteWaveAtOnce)
+{
+    WriteFileBytes(ScratchPath("long.wav"), ToneWave(600.0));
+    std::string timing = ScratchPath("timing.txt");
+    std::filesystem::remove(timing);
+    std::string rest = std::string(kWaitForSinkInputs) + "wait_sink 300 yes || echo 'never played' >> " + timing +
+                       "\nsleep 0.5\nstart=$(date +%s.%N)\nxdotool windowfocus --sync $window key Escape\n"
+                       "wait_sink 600 no && awk \"BEGIN { print \\\"stopped\\\", $(date +%s.%N) - $start }\" >> " + timing +
+                       "\n" + Capture("stopped.ppm") + "kill $pid\n";
+    std::string output = RunShowOnDisplay("long-wave", ScratchPath("long.wav"), rest);
+    std::string seen = ReadFileText(timing);
+    double seconds = 0;
+    ASSERT_EQ(std::sscanf(seen.c_str(), "stopped %lf", &seconds), 1) << seen << output;
+    std::printf("Escape to no sink input: %.3f s\n", seconds);
+    EXPECT_LT(seconds, 2.0) << "measured from the key, on a loaded machine";
+}
+
+// A list of 200,000 references to itself (each a failed load) keeps a step
+// reading for a long while; Escape still ends the show at once, closing the list.
+TEST_F(XShowTest, EscapeEndsAStepThroughTwoHundredThousandEntriesAtOnce)
+{
+    std::string list = ScratchPath("SELF.VLS");
+    std::string text = first + "\n";
+    text.reserve(200000 * (list.size() + 1));
+    for (int i = 0; i < 200000; ++i) text += list + "\n";
+    WriteFileBytes(list, std::vector<uint8_t>(text.begin(), text.end()));
+    std::string timing = ScratchPath("timing.txt");
+    std::filesystem::remove(timing);
+    // The first picture shows for the 2-second delay; then the long step begins.
+    std::string rest = "file=" + list + "\nsleep 3.5\nls -l /proc/$pid/fd | grep -qF \"$file\" && echo reading >> " +
+                       timing + "\nstart=$(date +%s.%N)\nxdotool windowfocus --sync $window key Escape\n" +
+                       "for i in $(seq 1200); do ls -l /proc/$pid/fd 2>/dev/null | grep -qF \"$file\" || break; "
+                       "sleep 0.05; done\n"
+                       "awk \"BEGIN { print \\\"closed\\\", $(date +%s.%N) - $start }\" >> " + timing + "\nkill $pid\n";
+    std::string output = RunShowOnDisplay("self-list", list, rest);
+    std::string seen = ReadFileText(timing);
+    double seconds = 0;
+    ASSERT_EQ(std::sscanf(seen.c_str(), "reading\nclosed %lf", &seconds), 1) << seen << output;
+    std::printf("Escape to the list closed: %.3f s\n", seconds);
+    EXPECT_LT(seconds, 2.0) << "measured from the key, on a loaded machine";
+}
+
+// SIGTERM, SIGINT, SIGHUP and a lost display connection do what Exit does:
+// the settings are written (the window's new place) and the temporary list
+// of the files named at start is deleted.
+TEST(XDisplayTest, EndSignalsAndALostDisplayDoWhatExitDoes)
+{
+    REQUIRE_X_TOOLS();
+    std::string a = MakeTestGif("a.gif", 16, 16), b = MakeTestGif("b.gif", 16, 16);
+    const std::pair<const char*, const char*> ends[] = {
+        {"TERM", "kill -TERM $pid"},
+        {"INT", "kill -INT $pid"},
+        {"HUP", "kill -HUP $pid"},
+        {"lost-display", "kill $(cat /tmp/.X${DISPLAY#:}-lock)"},
+    };
+    for (const auto& [what, end] : ends) {
+        std::string tmp = ScratchPath(std::string("tmp-") + what);
+        std::filesystem::remove_all(tmp);
+        std::filesystem::create_directories(tmp);
+        std::string lists = ScratchPath("lists.txt");
+        std::filesystem::remove(lists);
+        std::filesystem::remove(lists + "-after");
+        std::string body = "export TMPDIR='" + tmp + "'\n$viewer " + a + " " + b + " & pid=$!\n" + kWaitForWindow +
+                           "sleep 1\nls $TMPDIR > " + lists + "\nxdotool windowmove --sync $window 123 77\nsleep 1\n" +
+                           end + "\nwait $pid\necho \"status $?\"\nls $TMPDIR > " + lists + "-after\n";
+        std::string output;
+        RunOnXDisplay(std::string("end-") + what, "Save Settings=YES\nLeft=20\nTop=20\nRight=300\nBottom=250\n", body,
+                      &output);
+        EXPECT_NE(ReadFileText(lists).find("VLS"), std::string::npos) << what << ": no list was made\n" << output;
+        EXPECT_EQ(ReadFileText(lists + "-after").find("VLS"), std::string::npos)
+            << what << ": the temporary list was left\n" << output;
+        std::string settings = ReadFileText(ScratchPath(std::string("end-") + what + "-config/velmorin/velmorin.ini"));
+        EXPECT_EQ(settings.find("Left=20\n"), std::string::npos) << what << ": the settings were not written\n"
+                                                                 << settings << output;
+    }
+}
+
+// Without a display the toolkit is never started: one line naming the display, and 1.
+TEST(XDisplayTest, WithoutADisplayTheViewerSaysSoInOneLine)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=:99999", "velmorin: cannot open the display :99999\n"},
+        {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb DISPLAY=:99999", "velmorin: cannot open the display :99999\n"},
+        {"env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u DISPLAY",
+         "velmorin: no display to show the window on (DISPLAY is not set)\n"},
+    };
+    for (const auto& [environment, line] : cases) {
+        std::string output;
+        int status = RunCommand(std::string(environment) + " " + VELMORIN_VIEWER + " p.gif", &output);
+        EXPECT_EQ(status, 1) << environment;
+        EXPECT_EQ(output, line) << environment;
+    }
+}
+
 } // namespace
