@@ -152,9 +152,14 @@ TEST_F(XShowTest, AListGivenOnTheCommandLinePlaysInOrderWithItsWaits)
     EXPECT_EQ(PictureCopies(at11, 40, 30), 1);
 }
 
+// The first as a file://localhost/ address, the second with blanks in its
+// name; a file of another host is left out.
 TEST_F(XShowTest, TwoFilesDraggedFromAnotherProgramPlayAsAShow)
 {
-    std::string rest = std::string(VELMORIN_DRAG_SOURCE) + " " + first + " " + second +
+    std::string spaced = ScratchPath("sec ond.gif");
+    std::filesystem::rename(second, spaced);
+    std::string rest = std::string(VELMORIN_DRAG_SOURCE) + " file://localhost" + first + " '" + spaced +
+                       "' file://elsewhere" + first +
                        " & source=$!\n"
                        "for i in $(seq 150); do from=$(xdotool search --name '^DragSource$' | head -n 1); "
                        "[ -n \"$from\" ] && break; sleep 0.1; done\n"
