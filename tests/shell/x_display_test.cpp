@@ -298,27 +298,33 @@ TEST(XDisplayTest, ALoadWithoutSharingShowsItsProgressAndRows)
     EXPECT_EQ(screen.Count(BandColour(250)), 0);
 }
 
-// Script lines: wait (at most $1 tenths of a second) until the private
-// sound server plays a stream ($2 = yes) or plays none ($2 = no).
-const char* const kWaitForSinkInputs =
-    "wait_sink() { for i in $(seq $1); do n=$(pactl list short sink-inputs 2>/dev/null | wc -l); "
-    "{ [ $2 = yes ] && [ $n -gt 0 ]; } && return 0; { [ $2 = no ] && [ $n -eq 0 ]; } && return 0; sleep 0.1; done; "
-    "return 1; }\n";
+// Runs the viewer on these arguments; once the script lines `ready` have
+// reached the state to stop (and written "ready" to $timing), presses Escape
+// and waits until the test `stopped` holds. The seconds between, or -1.
+double SecondsFromEscape(const std::string& name, const std::string& arguments, const std::string& ready,
+                         const std::string& stopped)
+{
+    std::string timing = ScratchPath(name + "-timing.txt");
+    std::filesystem::remove(timing);
+    std::string rest = "timing=" + timing + "\n" + ready +
+                       "start=$(date +%s.%N)\nxdotool windowfocus --sync $window key Escape\n"
+                       "for i in $(seq 1200); do " + stopped + " && break; sleep 0.05; done\n"
+                       "awk \"BEGIN { print \\\"after\\\", $(date +%s.%N) - $start }\" >> $timing\nkill $pid\n";
+    std::string output = RunShowOnDisplay(name, arguments, rest);
+    std::string seen = ReadFileText(timing);
+    double seconds = -1;
+    EXPECT_EQ(std::sscanf(seen.c_str(), "ready\nafter %lf", &seconds), 1) << seen << output;
+    return seconds;
+}
 
 // Escape stops a ten-minute wave at once: the server is left with no stream.
 TEST_F(XShowTest, EscapeStopsATenMinuteWaveAtOnce)
 {
     WriteFileBytes(ScratchPath("long.wav"), ToneWave(600.0));
-    std::string timing = ScratchPath("timing.txt");
-    std::filesystem::remove(timing);
-    std::string rest = std::string(kWaitForSinkInputs) + "wait_sink 300 yes || echo 'never played' >> " + timing +
-                       "\nsleep 0.5\nstart=$(date +%s.%N)\nxdotool windowfocus --sync $window key Escape\n"
-                       "wait_sink 600 no && awk \"BEGIN { print \\\"stopped\\\", $(date +%s.%N) - $start }\" >> " + timing +
-                       "\n" + Capture("stopped.ppm") + "kill $pid\n";
-    std::string output = RunShowOnDisplay("long-wave", ScratchPath("long.wav"), rest);
-    std::string seen = ReadFileText(timing);
-    double seconds = 0;
-    ASSERT_EQ(std::sscanf(seen.c_str(), "stopped %lf", &seconds), 1) << seen << output;
+    const char* playing = "[ $(pactl list short sink-inputs 2>/dev/null | wc -l) -gt 0 ]";
+    std::string ready = std::string("for i in $(seq 300); do ") + playing +
+                        " && echo ready >> $timing && break; sleep 0.1; done\nsleep 0.5\n";
+    double seconds = SecondsFromEscape("long-wave", ScratchPath("long.wav"), ready, std::string("! ") + playing);
     std::printf("Escape to no sink input: %.3f s\n", seconds);
     EXPECT_LT(seconds, 2.0) << "measured from the key, on a loaded machine";
 }
@@ -332,18 +338,10 @@ TEST_F(XShowTest, EscapeEndsAStepThroughTwoHundredThousandEntriesAtOnce)
     text.reserve(200000 * (list.size() + 1));
     for (int i = 0; i < 200000; ++i) text += list + "\n";
     WriteFileBytes(list, std::vector<uint8_t>(text.begin(), text.end()));
-    std::string timing = ScratchPath("timing.txt");
-    std::filesystem::remove(timing);
     // The first picture shows for the 2-second delay; then the long step begins.
-    std::string rest = "file=" + list + "\nsleep 3.5\nls -l /proc/$pid/fd | grep -qF \"$file\" && echo reading >> " +
-                       timing + "\nstart=$(date +%s.%N)\nxdotool windowfocus --sync $window key Escape\n" +
-                       "for i in $(seq 1200); do ls -l /proc/$pid/fd 2>/dev/null | grep -qF \"$file\" || break; "
-                       "sleep 0.05; done\n"
-                       "awk \"BEGIN { print \\\"closed\\\", $(date +%s.%N) - $start }\" >> " + timing + "\nkill $pid\n";
-    std::string output = RunShowOnDisplay("self-list", list, rest);
-    std::string seen = ReadFileText(timing);
-    double seconds = 0;
-    ASSERT_EQ(std::sscanf(seen.c_str(), "reading\nclosed %lf", &seconds), 1) << seen << output;
+    std::string reading = "ls -l /proc/$pid/fd 2>/dev/null | grep -qF " + list;
+    double seconds = SecondsFromEscape("self-list", list, "sleep 3.5\n" + reading + " && echo ready >> $timing\n",
+                                       "! " + reading);
     std::printf("Escape to the list closed: %.3f s\n", seconds);
     EXPECT_LT(seconds, 2.0) << "measured from the key, on a loaded machine";
 }
