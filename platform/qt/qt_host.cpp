@@ -282,6 +282,9 @@ struct QtState {
     std::unique_ptr<QTimer> wake;
     std::unique_ptr<QTimer> raisePoll;
     std::unique_ptr<QSocketNotifier> endSignals;
+    // The display's answer, held until the toolkit has its own connection:
+    // an X server resets when its last client leaves, and refuses meanwhile.
+    xcb_connection_t* displayProbe = nullptr;
     int argc = 1;
     char* argv[2] = {const_cast<char*>("velmorin"), nullptr};
 };
@@ -585,10 +588,13 @@ std::string DisplayProblem()
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return "no display to show the window on (DISPLAY is not set)";
     // Qt would abort on a display it cannot open: ask the server first.
-    xcb_connection_t* connection = xcb_connect(display, nullptr);
-    bool open = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return open ? std::string() : std::string("cannot open the display ") + display;
+    QtState& q = State();
+    if (q.displayProbe != nullptr) xcb_disconnect(q.displayProbe);
+    q.displayProbe = xcb_connect(display, nullptr);
+    if (xcb_connection_has_error(q.displayProbe) == 0) return {};
+    xcb_disconnect(q.displayProbe);
+    q.displayProbe = nullptr;
+    return std::string("cannot open the display ") + display;
 }
 
 void StartQtHost()
@@ -610,6 +616,8 @@ void StartQtHost()
             NoteAppActivated(state == Qt::ApplicationActive);
         });
     }
+    if (q.displayProbe != nullptr) xcb_disconnect(q.displayProbe);
+    q.displayProbe = nullptr;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         SetScreenSize(screen->geometry().width(), screen->geometry().height());
     Host = kQtHost;

@@ -353,31 +353,39 @@ TEST(XDisplayTest, EndSignalsAndALostDisplayDoWhatExitDoes)
 {
     REQUIRE_X_TOOLS();
     std::string a = MakeTestGif("a.gif", 16, 16), b = MakeTestGif("b.gif", 16, 16);
+    // One display for all (the lost one last): displays started one after
+    // another in quick succession can trip over each other's clean-up. A
+    // client stays connected throughout, since an X server resets (and
+    // refuses connections for a moment) whenever its last client leaves.
     const std::pair<const char*, const char*> ends[] = {
         {"TERM", "kill -TERM $pid"},
         {"INT", "kill -INT $pid"},
         {"HUP", "kill -HUP $pid"},
         {"lost-display", "kill $(cat /tmp/.X${DISPLAY#:}-lock)"},
     };
+    std::string body = "xprop -root -spy > /dev/null & keep=$!\n";
     for (const auto& [what, end] : ends) {
-        std::string tmp = ScratchPath(std::string("tmp-") + what);
-        std::filesystem::remove_all(tmp);
-        std::filesystem::create_directories(tmp);
-        std::string lists = ScratchPath("lists.txt");
-        std::filesystem::remove(lists);
-        std::filesystem::remove(lists + "-after");
-        std::string body = "export TMPDIR='" + tmp + "'\n$viewer " + a + " " + b + " & pid=$!\n" + kWaitForWindow +
-                           "sleep 1\nls $TMPDIR > " + lists + "\nxdotool windowmove --sync $window 123 77\nsleep 1\n" +
-                           end + "\nwait $pid\necho \"status $?\"\nls $TMPDIR > " + lists + "-after\n";
-        std::string output;
-        RunOnXDisplay(std::string("end-") + what, "Save Settings=YES\nLeft=20\nTop=20\nRight=300\nBottom=250\n", body,
-                      &output);
-        EXPECT_NE(ReadFileText(lists).find("VLS"), std::string::npos) << what << ": no list was made\n" << output;
-        EXPECT_EQ(ReadFileText(lists + "-after").find("VLS"), std::string::npos)
+        std::string folder = ScratchPath(std::string("end-") + what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder + "/tmp");
+        std::filesystem::create_directories(folder + "/config/velmorin");
+        std::string ini = "[velmorin]\nSave Settings=YES\nLeft=20\nTop=20\nRight=300\nBottom=250\n";
+        WriteFileBytes(folder + "/config/velmorin/velmorin.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
+        body += "folder=" + folder + "\nTMPDIR=$folder/tmp XDG_CONFIG_HOME=$folder/config $viewer " + a + " " + b +
+                " & pid=$!\n" + kWaitForWindow + "sleep 1\nls $folder/tmp > $folder/before\n" +
+                "xdotool windowmove --sync $window 123 77\nsleep 1\n" + end +
+                "\nwait $pid\necho \"" + what + ": status $?\"\nls $folder/tmp > $folder/after\n";
+    }
+    std::string output;
+    RunOnXDisplay("end", "", body + "kill $keep\n", &output);
+    for (const auto& [what, end] : ends) {
+        std::string folder = ScratchPath(std::string("end-") + what);
+        EXPECT_NE(ReadFileText(folder + "/before").find("VLS"), std::string::npos) << what << ": no list\n" << output;
+        EXPECT_EQ(ReadFileText(folder + "/after").find("VLS"), std::string::npos)
             << what << ": the temporary list was left\n" << output;
-        std::string settings = ReadFileText(ScratchPath(std::string("end-") + what + "-config/velmorin/velmorin.ini"));
-        EXPECT_EQ(settings.find("Left=20\n"), std::string::npos) << what << ": the settings were not written\n"
-                                                                 << settings << output;
+        std::string settings = ReadFileText(folder + "/config/velmorin/velmorin.ini");
+        EXPECT_EQ(settings.find("Left=20\n"), std::string::npos)
+            << what << ": the settings were not written\n" << settings << output;
     }
 }
 
