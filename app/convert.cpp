@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 #include "core/display.h"
 #include "core/drivers.h"
@@ -14,6 +15,7 @@
 #include "core/image.h"
 #include "core/state.h"
 #include "formats/format_table.h"
+#include "platform/process.h"
 #include "resources/strings.h"
 #include "resources/version.h"
 
@@ -34,9 +36,14 @@ const char kHelp[] =
     "      --subformat NAME          the sub-format to save in: \"GIF 87a\",\n"
     "                                \"GIF 89a\", \"Bitmap\", \"Bitmap RLE\", \"PCX 2.8\"\n"
     "                                or \"PCX 3.0\"; by default the one the Save As\n"
-    "                                dialog would propose for the picture read\n"
+    "                                dialog would propose for the picture read;\n"
+    "                                one the picture cannot be written in (PCX 2.8\n"
+    "                                of 256 colours, Bitmap RLE of 2) is refused\n"
     "  velmorin-convert --info IN    print every block report of IN (caption line,\n"
     "                                then its text) in file order\n"
+    "\n"
+    "Options may stand anywhere on the line; \"--\" ends them, so that a file\n"
+    "whose name begins with \"-\" can be named.\n"
     "\n"
     "A file that cannot be read or written prints the viewer's message to\n"
     "standard error and exits with 1; a bad command line exits with 2.\n"
@@ -132,12 +139,6 @@ bool WritePpm(const std::string& path)
     return FileCommit(out);
 }
 
-int Usage()
-{
-    std::fputs(kUsage, stderr);
-    return 2;
-}
-
 // Makes path the current file as the Open and Save commands do; false after the message.
 bool TakePath(const std::string& path)
 {
@@ -149,13 +150,7 @@ bool TakePath(const std::string& path)
 // Loads path as the viewer's Open command would; false after the message.
 bool Load(const std::string& path)
 {
-    if (!TakePath(path)) return false;
-    if (LoadByExtension() == kOk) return true;
-    if (RefusedPictureBytes != 0)
-        std::fprintf(stderr, "The picture needs %llu MB; the limit is %llu MB (VELMORIN_PICTURE_LIMIT_MB).\n",
-                     static_cast<unsigned long long>((RefusedPictureBytes + (1 << 20) - 1) >> 20),
-                     static_cast<unsigned long long>(PictureByteLimit >> 20));
-    return false;
+    return TakePath(path) && LoadByExtension() == kOk;
 }
 
 // The file type a writer saves by OUT's extension; 0 for any other.
@@ -165,25 +160,118 @@ uint16_t OutputType(const std::string& path)
     return row != nullptr && row->write != nullptr ? row->id : kFormatNone;
 }
 
-// The sub-format called name, when it belongs to type; 0 otherwise.
-uint16_t SubFormatNamed(const char* name, uint16_t type)
+// The sub-format called name, of any type; kSubNone for none.
+uint16_t SubFormatNamed(const std::string& name)
 {
-    const FormatRow* row = FormatById(type);
-    if (row == nullptr) return kSubNone;
-    for (SubFormat subFormat : row->subFormats)
-        if (strcasecmp(LoadString(SubFormatNameEntry(subFormat)), name) == 0) return subFormat;
+    for (uint16_t subFormat = kSubGif87a; subFormat <= kSubWave; ++subFormat)
+        if (strcasecmp(LoadString(SubFormatNameEntry(subFormat)), name.c_str()) == 0) return subFormat;
     return kSubNone;
 }
 
+// "GIF 87a, GIF 89a": the sub-formats of a type, for a message.
+std::string SubFormatList(const FormatRow& row)
+{
+    std::string list = LoadString(SubFormatNameEntry(row.subFormats[0]));
+    if (row.subFormats[1] != row.subFormats[0]) list += std::string(", ") + LoadString(SubFormatNameEntry(row.subFormats[1]));
+    return list;
+}
+
+// What the command line asks for, or what is wrong with it.
+struct Request {
+    enum Action { kConvert, kInfo, kHelp, kVersion } action = kConvert;
+    std::vector<std::string> files;
+    bool subFormatGiven = false;
+    std::string subFormatName;
+    std::string problem;
+};
+
+// Options may stand anywhere; "--" ends them, so that a file may begin with "-".
+Request ReadCommandLine(int argc, char** argv)
+{
+    Request request;
+    int actions = 0;
+    bool options = true;
+    for (int i = 1; i < argc && request.problem.empty(); ++i) {
+        std::string arg = argv[i];
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && arg == "--subformat") {
+            if (i + 1 == argc) request.problem = "--subformat needs a sub-format name";
+            else request.subFormatName = argv[++i];
+            request.subFormatGiven = true;
+        } else if (options && (arg == "--info" || arg == "--help" || arg == "--version")) {
+            request.action = arg == "--info" ? Request::kInfo : arg == "--help" ? Request::kHelp : Request::kVersion;
+            ++actions;
+        } else if (options && arg.size() > 1 && arg[0] == '-') {
+            request.problem = "unknown option " + arg;
+        } else {
+            request.files.push_back(arg);
+        }
+    }
+    if (!request.problem.empty()) return request;
+    size_t wanted = request.action == Request::kConvert ? 2 : request.action == Request::kInfo ? 1 : 0;
+    if (actions > 1) request.problem = "--info, --help and --version go alone";
+    else if (request.action != Request::kConvert && request.subFormatGiven)
+        request.problem = "--subformat goes only with IN and OUT";
+    else if (request.files.size() < wanted)
+        request.problem = request.files.empty() && wanted == 2 ? "missing files IN and OUT"
+                          : wanted == 2                       ? "missing output file OUT"
+                                                              : "missing file IN";
+    else if (request.files.size() > wanted)
+        request.problem = "one file too many: " + request.files[wanted];
+    return request;
+}
+
+// The sub-format to save in; kSubNone with the problem when the name does
+// not fit the output's type.
+uint16_t CheckSubFormat(const Request& request, uint16_t type, std::string& problem)
+{
+    if (!request.subFormatGiven) return kSubNone;
+    uint16_t subFormat = SubFormatNamed(request.subFormatName);
+    const FormatRow* row = FormatById(type);
+    if (subFormat == kSubNone) problem = "unknown sub-format \"" + request.subFormatName + "\"";
+    else if (row == nullptr) problem = "PPM has no sub-formats";
+    else if (FormatOfSubFormat(subFormat) != row)
+        problem = "\"" + request.subFormatName + "\" is no sub-format of " + row->name + " (" + SubFormatList(*row) + ")";
+    if (!problem.empty()) return kSubNone;
+    return subFormat;
+}
+
+// Why the picture read cannot be written in this sub-format; "" when it can.
+std::string CannotWriteAs(uint16_t subFormat)
+{
+    uint16_t bitCount = CurrentImage.infoHeader.bitCount;
+    if (subFormat == kSubPcx28 && bitCount == 8) return "PCX 2.8 holds at most 16 colours; use \"PCX 3.0\"";
+    if (subFormat == kSubBitmapRle && bitCount == 1) return "Bitmap RLE needs 16 or 256 colours; use \"Bitmap\"";
+    return "";
+}
+
 // Saves the picture as the Save command would after the Save As dialog: the
-// sub-format chosen, or the one the dialog preselects for this picture.
+// sub-format chosen, or the one the dialog preselects for this picture. The
+// PCX writer goes by the picture's own sub-format, so a chosen one becomes it.
 bool Save(const std::string& path, uint16_t type, uint16_t subFormat)
 {
-    const ImageRecord& image = CurrentImage;
+    ImageRecord& image = CurrentImage;
+    if (std::string why = CannotWriteAs(subFormat); !why.empty()) {
+        std::fprintf(stderr, "velmorin-convert: %s\n", why.c_str());
+        return false;
+    }
+    if (type == kFormatPcx && subFormat != kSubNone) image.subFormat = subFormat;
     SaveChoice = SaveChoiceRecord{image.formatId, image.subFormat, image.bitsPerPixel};
     SaveChoice.format = type;
     SaveChoice.subFormat = subFormat != kSubNone ? subFormat : SubFormatForType(type, SaveChoice.subFormat);
     return TakePath(path) && SaveByType(type) == kOk;
+}
+
+int FinishOutput()
+{
+    return FinishStandardOutput("velmorin-convert");
+}
+
+int Usage(const std::string& problem)
+{
+    std::fprintf(stderr, "velmorin-convert: %s\n%s", problem.c_str(), kUsage);
+    return 2;
 }
 
 } // namespace
@@ -196,34 +284,34 @@ int RunConverter(int argc, char** argv)
     CreateDefaultPalette();
     ClearImage();
 
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, stdout);
-        std::fputs("\n", stdout);
-        std::fputs(kHelp, stdout);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    Request request = ReadCommandLine(argc, argv);
+    if (!request.problem.empty()) return Usage(request.problem);
+    switch (request.action) {
+    case Request::kHelp:
+        std::printf("%s\n%s", kUsage, kHelp);
+        return FinishOutput();
+    case Request::kVersion:
         std::printf("velmorin-convert %s\n", kVersionText);
-        return 0;
-    }
-    if (argc == 3 && std::strcmp(argv[1], "--info") == 0) {
+        return FinishOutput();
+    case Request::kInfo:
         Settings.debugEnabled = 1;
-        return Load(argv[2]) ? 0 : 1;
+        return Load(request.files[0]) && FinishOutput() == 0 ? 0 : 1;
+    case Request::kConvert:
+        break;
     }
-    bool named = argc == 5 && std::strcmp(argv[3], "--subformat") == 0;
-    if ((argc != 3 && !named) || argv[1][0] == '-' || argv[2][0] == '-') return Usage();
-    std::string output = argv[2];
+    const std::string& input = request.files[0];
+    const std::string& output = request.files[1];
     uint16_t type = OutputType(output);
-    if (type == kFormatNone && !HasExtension(output, "ppm")) return Usage();
-    uint16_t subFormat = kSubNone;
-    if (named) {
-        subFormat = SubFormatNamed(argv[4], type);
-        if (subFormat == kSubNone) return Usage();
-    }
-    if (!Load(argv[1])) return 1;
+    if (type == kFormatNone && !HasExtension(output, "ppm"))
+        return Usage("OUT's extension \"" + SplitPath(output).extension +
+                     "\" names no type written here (.gif, .bmp, .pcx or .ppm)");
+    std::string problem;
+    uint16_t subFormat = CheckSubFormat(request, type, problem);
+    if (!problem.empty()) return Usage(problem);
+    if (!Load(input)) return 1;
     if (type != kFormatNone) return Save(output, type, subFormat) ? 0 : 1;
     if (!CurrentImage.complete) {
-        std::fprintf(stderr, "%s holds no picture.\n", argv[1]);
+        std::fprintf(stderr, "%s holds no picture.\n", input.c_str());
         return 1;
     }
     if (!WritePpm(output)) {

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/process.h"
 #include "platform/qt/qt_host.h"
 #include "resources/version.h"
 #include "shell/command_line.h"
@@ -13,10 +14,10 @@ int main(int argc, char** argv)
     switch (line.action) {
     case StartAction::kHelp:
         std::fputs(kViewerUsage, stdout);
-        return 0;
+        return FinishStandardOutput("velmorin");
     case StartAction::kVersion:
         std::printf("velmorin %s\n", kVersionText);
-        return 0;
+        return FinishStandardOutput("velmorin");
     case StartAction::kUsageError:
         std::fprintf(stderr, "velmorin: %s\n%s", line.problem.c_str(), kViewerUsage);
         return 2;

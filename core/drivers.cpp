@@ -7,6 +7,7 @@
 #include "core/path_parts.h"
 #include "core/state.h"
 #include "formats/format_table.h"
+#include "platform/file.h"
 #include "resources/strings.h"
 
 char messageText[kMessageTextSize];
@@ -22,6 +23,17 @@ void AppendMessage(const char* text)
     std::snprintf(messageText + used, kMessageTextSize - used, "%s", text);
 }
 
+// Why a picture was refused for its size, and how to raise the limit; on a
+// line of its own, before the file's name, so a long name cannot cut it off.
+void AppendPictureLimit()
+{
+    char line[128];
+    std::snprintf(line, sizeof line, "\nThe picture needs %llu MB; the limit is %llu MB (VELMORIN_PICTURE_LIMIT_MB).",
+                  static_cast<unsigned long long>((RefusedPictureBytes + (1 << 20) - 1) >> 20),
+                  static_cast<unsigned long long>(PictureByteLimit >> 20));
+    AppendMessage(line);
+}
+
 } // namespace
 
 const char* FormatName(uint16_t format)
@@ -34,8 +46,7 @@ ErrorCode SetCurrentPath(const std::string& path)
 {
     if (path.size() > kMaxPathLength) return kPathTooLong;
     CurrentImage.path = path;
-    PathParts parts = SplitPath(path);
-    CurrentImage.fileTitle = parts.name + parts.extension;
+    CurrentImage.fileTitle = FileTitleOf(path);
     InvalidateStatusField(kStatusFileName);
     return kOk;
 }
@@ -65,9 +76,33 @@ ErrorCode LoadByExtension()
     return ReadAs(*row);
 }
 
+namespace {
+
+bool IsEmptyFile(const std::string& path)
+{
+    File file;
+    bool empty = FileOpenRead(file, path) && FileLength(file) == 0;
+    FileClose(file);
+    return empty;
+}
+
+// The format a file's name claims, for the message when no reader takes it.
+uint16_t FormatNamedByPath()
+{
+    const FormatRow* row = FormatOfPath(CurrentImage.path);
+    return row != nullptr ? row->id : kFormatNone;
+}
+
+} // namespace
+
 ErrorCode OpenByProbing()
 {
     RefreshStatusField(0, kStatusFileName);
+    // A pipe or a folder is no reader's failure: nothing could be read.
+    if (!IsRegularFile(CurrentImage.path)) {
+        ReportError(kOpenFailed, kFormatNone);
+        return kOpenFailed;
+    }
     for (FormatId id : kProbeOrder) {
         const FormatRow& row = *FormatById(id);
         if (row.read == nullptr) continue;
@@ -76,13 +111,17 @@ ErrorCode OpenByProbing()
         if (code != kOk) ReportFailure(row, code);
         return code;
     }
-    // Whatever no picture reader takes may still be a group list.
+    // Whatever no picture reader takes may still be a group list; the list
+    // reader itself refuses what is not text, and an empty file is nothing.
     const FormatRow& list = *FormatById(kFormatGroup);
-    if (list.read == nullptr) {
-        ReportError(kBadImageHeader, kFormatGroup);
+    ErrorCode code = list.notThisFormat;
+    if (list.read != nullptr && !IsEmptyFile(CurrentImage.path)) code = list.read();
+    if (code == list.notThisFormat) {
+        ReportError(kBadImageHeader, FormatNamedByPath());
         return kBadImageHeader;
     }
-    return ReadAs(list);
+    if (code != kOk) ReportFailure(list, code);
+    return code;
 }
 
 ErrorCode SaveByType(uint16_t type)
@@ -122,6 +161,7 @@ void ReportError(ErrorCode code, uint16_t format)
     }
     messageText[0] = '\0';
     AppendMessage(text);
+    if (code == kBitmapMemory && RefusedPictureBytes != 0) AppendPictureLimit();
     AppendMessage("\n\nFile - ");
     AppendMessage(CurrentImage.fileTitle.c_str());
     AppendMessage("\n\nFormat - ");

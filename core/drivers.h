@@ -28,10 +28,11 @@ ErrorCode WriteGif();
 ErrorCode WriteBmp();
 ErrorCode WritePcx();
 
-// The longest full path a file may have: the old open-file record's size.
-inline constexpr size_t kMaxPathLength = 127;
+// The longest full path a file may have: the system's limit (PATH_MAX, 4096
+// bytes with the terminator).
+inline constexpr size_t kMaxPathLength = 4095;
 
-// Makes path the current file (code 23 when it is 128 characters or more).
+// Makes path the current file (code 23 when it is longer than kMaxPathLength).
 ErrorCode SetCurrentPath(const std::string& path);
 // Loads CurrentImage.path by its extension, as the Open command does, and
 // reports a failure.

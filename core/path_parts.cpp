@@ -4,11 +4,12 @@
 
 namespace {
 
-constexpr size_t kMaxPartLength = 255;
+// The system's longest file name; a directory is kept whole.
+constexpr size_t kMaxNameLength = 255;
 
 std::string Part(const std::string& path, size_t from, size_t to)
 {
-    return path.substr(from, std::min(to - from, kMaxPartLength));
+    return path.substr(from, std::min(to - from, kMaxNameLength));
 }
 
 } // namespace
@@ -22,10 +23,18 @@ PathParts SplitPath(const std::string& path)
     size_t dot = path.rfind('.');
     size_t extStart = dot == std::string::npos || dot < nameStart ? path.size() : dot;
     parts.drive = Part(path, 0, dirStart);
-    parts.directory = Part(path, dirStart, nameStart);
+    parts.directory = path.substr(dirStart, nameStart - dirStart);
     parts.name = Part(path, nameStart, extStart);
     parts.extension = Part(path, extStart, path.size());
     return parts;
+}
+
+std::string FileTitleOf(const std::string& path)
+{
+    size_t end = path.find_last_not_of("\\/");
+    if (end == std::string::npos) return path;
+    PathParts parts = SplitPath(path.substr(0, end + 1));
+    return parts.name + parts.extension;
 }
 
 std::string JoinPath(const PathParts& parts)

@@ -19,8 +19,7 @@ namespace {
 
 ErrorCode OpenOneFile(const std::string& path)
 {
-    PathParts parts = SplitPath(path);
-    CurrentImage.fileTitle = parts.name + parts.extension;
+    CurrentImage.fileTitle = FileTitleOf(path);
     ErrorCode code = path.size() > kMaxPathLength ? kPathTooLong : kOk;
     if (code == kOk) {
         CurrentImage.path = path;
@@ -62,7 +61,10 @@ ErrorCode WriteDropList(const std::vector<std::string>& named)
     for (const std::string& path : paths)
         if (path.size() > kMaxPathLength) return kPathTooLong;
     std::string listPath = CreateTempFile("VLS");
-    if (listPath.empty()) return kSaveDropList;
+    if (listPath.empty()) {
+        CurrentImage.fileTitle = TempDirectory();   // the folder that took no file
+        return kSaveDropList;
+    }
     if (listPath.size() > kMaxPathLength) {
         std::remove(listPath.c_str());
         return kPathTooLong;

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr size_t kLongestEntry = 127;
+constexpr size_t kLongestEntry = kMaxPathLength;
 constexpr uint16_t kBadEntryLimit = 64;
 constexpr uint32_t kLongestDelay = 99;
 
@@ -100,8 +100,9 @@ bool ReadNameWithBlanks(std::string& entry)
 }
 
 // The next entry: a whole line that names a file, else the next run of
-// non-blank bytes. A run of 128 comes back as kTooLong, and the byte after it
-// starts the next entry. A last entry without a line end counts like any other.
+// non-blank bytes. A run longer than a path may be comes back as kTooLong,
+// and the byte after it starts the next entry. A last entry without a line
+// end counts like any other.
 Read ReadEntry(std::string& entry)
 {
     entry.clear();
@@ -218,6 +219,49 @@ void SetLoopingItem(bool running)
     EnableMenuCommand(menu, kCmdLooping, running);
 }
 
+// A list is text: control bytes other than the blanks (a NUL above all) mark
+// a picture, a sound or anything else that is not one. The whole file is
+// looked at, a block at a time.
+bool IsTextList(File& list)
+{
+    uint8_t block[4096];
+    for (size_t got; (got = FileRead(list, block, sizeof block)) > 0;) {
+        for (size_t i = 0; i < got; ++i) {
+            uint8_t byte = block[i];
+            bool control = byte < 32 || byte == 127;
+            if (control && !IsListSpace(byte)) return false;
+        }
+    }
+    return true;
+}
+
+// Back to the first entry, past a UTF-8 byte-order mark that an editor may
+// have put before it.
+void RewindList()
+{
+    File& list = SlideShow.listFile;
+    FileSeek(list, 0);
+    uint8_t mark[3];
+    if (FileRead(list, mark, 3) != 3 || mark[0] != 0xEF || mark[1] != 0xBB || mark[2] != 0xBF) FileSeek(list, 0);
+}
+
+// Why the list can be read no more (deleted, moved, or not reopened after a
+// yield), for the status bar; "" while it can.
+std::string ListTrouble()
+{
+    struct stat status;
+    if (stat(SlideShow.listFile.path.c_str(), &status) != 0) return " was moved or deleted";
+    return SlideShow.listFile.failed ? " cannot be read" : "";
+}
+
+// Ends the show with the reason in the name field.
+ErrorCode ListLost(const std::string& trouble)
+{
+    CurrentImage.fileTitle = SlideShow.listTitle + trouble;
+    RefreshStatusField(0, kStatusFileName);
+    return EndStep(kOk);
+}
+
 ErrorCode StartShow()
 {
     SlideShow.listTitle = CurrentImage.fileTitle;
@@ -225,6 +269,11 @@ ErrorCode StartShow()
         FileClose(SlideShow.listFile);
         return kOpenFailed;
     }
+    if (!IsTextList(SlideShow.listFile)) {
+        FileClose(SlideShow.listFile);
+        return kBadImageHeader;
+    }
+    RewindList();
     SlideShow.listDir = SplitEntry(CurrentImage.path).directory;
     lineStart = true;
     SlideShow.anyShown = 0;
@@ -240,12 +289,9 @@ ErrorCode StartShow()
 enum class Shown { kYes, kSkipped, kEnded };
 
 // Loads one resolved entry; kEnded when the step is over with code.
+// (A path longer than the system allows is never found, so never shown.)
 Shown ShowEntry(const std::string& path, uint32_t delay, ErrorCode& code)
 {
-    if (path.size() > kMaxPathLength) {
-        code = EndStep(kPathTooLong);
-        return Shown::kEnded;
-    }
     CurrentImage.path = path;
     EntryParts parts = SplitEntry(path);
     CurrentImage.fileTitle = parts.name + parts.extension;
@@ -306,12 +352,14 @@ ErrorCode RunStep()
     // Passing the end twice in one step means a whole pass had nothing to
     // show (its files were deleted meanwhile): looping on would never end.
     int endsPassed = 0;
+    if (std::string trouble = ListTrouble(); !trouble.empty()) return ListLost(trouble);
     for (;;) {
         Read read = ReadEntry(entry);
         if (read == Read::kEnd) {
+            if (std::string trouble = ListTrouble(); !trouble.empty()) return ListLost(trouble);
             if (!SlideShow.anyShown || ++endsPassed == 2) return NoValidImages();
             if (!Settings.continuousLooping) return EndStep(kOk);
-            FileSeek(SlideShow.listFile, 0);
+            RewindList();
             lineStart = true;
             continue;
         }

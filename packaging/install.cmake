@@ -33,15 +33,26 @@ install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/velmorin.svg
 # SOURCE_DATE_EPOCH, when set, fixes the pages' date for reproducible builds.
 string(TIMESTAMP VELMORIN_MAN_DATE "%Y-%m-%d" UTC)
 set(VELMORIN_MANUAL_PATH ${CMAKE_INSTALL_FULL_DOCDIR}/manual.html)
+# The pages are installed compressed, as the system's own are; -n keeps the
+# compressed bytes free of the build's time.
 foreach(page velmorin velmorin-convert)
   configure_file(${CMAKE_SOURCE_DIR}/packaging/${page}.1.in ${CMAKE_BINARY_DIR}/man/${page}.1 @ONLY)
-  install(FILES ${CMAKE_BINARY_DIR}/man/${page}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  execute_process(COMMAND gzip -9nkf ${CMAKE_BINARY_DIR}/man/${page}.1 COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${CMAKE_BINARY_DIR}/man/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# A Debian package carries its changelog: one entry, for this version.
+string(TIMESTAMP VELMORIN_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/doc/changelog @ONLY)
+execute_process(COMMAND gzip -9nkf ${CMAKE_BINARY_DIR}/doc/changelog COMMAND_ERROR_IS_FATAL ANY)
+install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velmorin)
 set(CPACK_PACKAGE_VERSION ${VELMORIN_VERSION})
-set(CPACK_PACKAGE_CONTACT "Velmorin developers <velmorin@localhost>")
+# No person: the team, at a domain reserved for examples.
+set(CPACK_PACKAGE_CONTACT "Velmorin developers <velmorin@example.org>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "picture viewer and converter for GIF, BMP and PCX files")
 set(CPACK_PACKAGE_DESCRIPTION [[
 Velmorin shows GIF, BMP and PCX pictures, writes them back in any of the
@@ -51,6 +62,9 @@ without a window.]])
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Without it Qt shows the window through XWayland only, or not at all where
+# a Wayland desktop runs no X server.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

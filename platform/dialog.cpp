@@ -13,6 +13,7 @@ DialogHeadlessRecord DialogHeadless;
 namespace {
 
 constexpr int32_t kDpi = 96;
+constexpr int32_t kIconSize = 32;
 
 // Dialogs and their controls have handles of their own, apart from the
 // window system's windows, small enough for a word of a message.
@@ -242,6 +243,8 @@ int32_t RunDialog(const DialogTemplate& dialogTemplate, DialogProc proc)
         c.handle = NewHandle();
         c.source = t;
         c.rect = DialogUnitsToPixels(d.font, t.x, t.y, t.cx, t.cy);
+        // An icon takes its own size, whatever room the template gave it.
+        if (t.kind == ControlKind::kIcon) c.rect = {c.rect.left, c.rect.top, c.rect.left + kIconSize, c.rect.top + kIconSize};
         c.text = t.text;
         c.enabled = !(t.style & WS_DISABLED);
         c.proc = ControlProc;

@@ -1,12 +1,16 @@
 #include "platform/help.h"
 
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/file.h"
 #include "platform/host.h"
 #include "platform/install_paths.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 
-bool (*OpenPageInToolkit)(const std::string& path, const std::string& section) = nullptr;
+bool (*OpenPageInToolkit)(const std::string& address) = nullptr;
 HelpRecordType HelpRecord;
 
 namespace {
@@ -31,19 +35,57 @@ std::vector<std::string> ManualPlaces(const std::string& helpFile)
     return places;
 }
 
+// A file's address, with every byte outside the plain ones percent-encoded.
+std::string FileAddress(const std::string& path)
+{
+    std::string address = "file://";
+    for (unsigned char c : path) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                     c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        if (plain) {
+            address += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            address += escaped;
+        }
+    }
+    return address;
+}
+
+// The desktop's opener drops the section of a file's address, so the browser
+// gets a small page of ours that sends it on to the manual at the section.
+// It lies in this user's private folder; "" when it cannot be written.
+std::string ForwardingPage(const std::string& manual, const std::string& section)
+{
+    std::string folder = PrivateFolder();
+    if (folder.empty()) return {};
+    std::string target = FileAddress(manual) + "#" + section;
+    std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
+                       "<meta http-equiv=\"refresh\" content=\"0; url=" + target + "\">\n"
+                       "<title>Velmorin manual</title></head>\n"
+                       "<body><p><a href=\"" + target + "\">The Velmorin manual</a></p></body></html>\n";
+    std::string path = folder + "/help-" + section + ".html";
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return {};
+    bool written = ::write(fd, page.data(), page.size()) == static_cast<ssize_t>(page.size());
+    ::close(fd);
+    return written ? path : std::string();
+}
+
 void OpenManual(WindowId owner, const std::string& helpFile, const std::string& section)
 {
     std::string manual = ManualFor(helpFile);
     if (manual.empty()) {
-        std::string text = "Cannot find the manual for " + (helpFile.empty() ? std::string("help") : helpFile) +
-                           ".\n\nLooked for:";
+        std::string text = "Cannot find the manual.\n\nLooked for:";
         for (const std::string& place : ManualPlaces(helpFile)) text += "\n" + place;
         ShowMessageBox(owner, text, kCaption, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     HelpRecord.opened.push_back(manual + "#" + section);
     if (Headless.on || OpenPageInToolkit == nullptr) return;
-    if (!OpenPageInToolkit(manual, section))
+    std::string forward = ForwardingPage(manual, section);
+    if (!OpenPageInToolkit(forward.empty() ? FileAddress(manual) + "#" + section : FileAddress(forward)))
         ShowMessageBox(owner, "No web browser could be started to show the manual:\n" + manual, kCaption,
                        MB_OK | MB_ICONEXCLAMATION);
 }

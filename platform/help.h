@@ -25,8 +25,9 @@ void RunHelp(WindowId owner, const std::string& file, uint16_t command);
 // "" when there is none.
 std::string ManualFor(const std::string& helpFile);
 
-// How the toolkit opens a page at a section; false when no browser would.
-extern bool (*OpenPageInToolkit)(const std::string& path, const std::string& section);
+// How the toolkit opens a page's address (file://...) in the browser; false
+// when no browser would.
+extern bool (*OpenPageInToolkit)(const std::string& address);
 
 // Every help request, in order ("3 /path/velmorin.HLP"), and each page opened
 // ("/path/manual.html#index"); headless, pages are only recorded.

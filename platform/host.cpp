@@ -35,6 +35,7 @@ const HostOps kNullHost = {
 };
 
 HostOps Host = kNullHost;
+std::string ToolkitVersion;
 HeadlessRecord Headless;
 
 void StartHeadless()

@@ -55,6 +55,9 @@ void NoteMouse(WindowId topLevel, uint16_t message, uint16_t keyFlags, int32_t x
 // A key: WM_KEYDOWN / WM_SYSKEYDOWN and their ups go to the focus window.
 void NoteKey(WindowId topLevel, uint16_t message, uint16_t key);
 
+// The toolkit and its version ("Qt 6.4"); empty without one.
+extern std::string ToolkitVersion;
+
 // The no-toolkit host: nothing is shown, boxes answer OK, text has a fixed
 // advance of half its height and draws nothing.
 extern const HostOps kNullHost;

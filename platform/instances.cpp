@@ -187,6 +187,11 @@ bool RaiseOtherInstance()
     return false;
 }
 
+std::string PrivateFolder()
+{
+    return PrivateDirectory().string();
+}
+
 bool TakeRaiseRequest()
 {
     return raiseRequested.exchange(false);

@@ -1,6 +1,10 @@
 #include "platform/process.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 namespace {
@@ -25,7 +29,26 @@ std::string ExecutableOf(pid_t pid)
     return LinkTarget("/proc/" + std::to_string(pid) + "/exe");
 }
 
+std::string RunningSystemText()
+{
+    struct utsname names;
+    if (::uname(&names) != 0) return "Linux";
+    // The release's first two numbers: "6.1.0-18-amd64" is 6.1.
+    std::string release = names.release;
+    size_t end = release.find_first_not_of("0123456789.");
+    release = release.substr(0, end);
+    size_t second = release.find('.', release.find('.') + 1);
+    return std::string(names.sysname) + " " + release.substr(0, second);
+}
+
 uint16_t PlatformVersion()
 {
     return 0x0A03;
+}
+
+int FinishStandardOutput(const char* program)
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program, std::strerror(errno));
+    return 1;
 }

@@ -4,10 +4,15 @@
 #include <unistd.h>
 #include <vector>
 
-std::string CreateTempFile(const std::string& prefix)
+std::string TempDirectory()
 {
     const char* directory = std::getenv("TMPDIR");
-    std::string path = directory != nullptr && directory[0] != '\0' ? directory : "/tmp";
+    return directory != nullptr && directory[0] != '\0' ? directory : "/tmp";
+}
+
+std::string CreateTempFile(const std::string& prefix)
+{
+    std::string path = TempDirectory();
     if (path.back() != '/') path += '/';
     path += prefix + "XXXXXX.tmp";
     std::vector<char> name(path.begin(), path.end());

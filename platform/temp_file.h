@@ -3,5 +3,7 @@
 #pragma once
 #include <string>
 
+// $TMPDIR, else /tmp.
+std::string TempDirectory();
 // Its full path, or "" when no file could be made.
 std::string CreateTempFile(const std::string& prefix);

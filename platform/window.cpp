@@ -46,6 +46,7 @@ struct WindowSystem {
     uint16_t nextDrop = 1;
     int32_t screenWidth = 1024;
     int32_t screenHeight = 768;
+    int32_t wheelLines = 3;
 };
 
 WindowSystem& System()
@@ -251,6 +252,16 @@ int32_t SystemMetric(uint16_t index)
     case SM_CXFRAME: case SM_CYFRAME: return kFrame;
     default: return 0;
     }
+}
+
+int32_t WheelScrollLines()
+{
+    return System().wheelLines;
+}
+
+void SetWheelScrollLines(int32_t lines)
+{
+    System().wheelLines = lines;
 }
 
 void SetScreenSize(int32_t width, int32_t height)

@@ -57,7 +57,7 @@ constexpr uint16_t WM_LBUTTONDBLCLK = 0x0203;
 constexpr uint16_t WM_RBUTTONDOWN = 0x0204;
 constexpr uint16_t WM_RBUTTONUP = 0x0205;
 // The mouse wheel: the word parameter holds the key flags, the long parameter
-// the lines to scroll, positive toward the top (or, horizontally, the left).
+// the notches turned, positive toward the top (or, horizontally, the left).
 constexpr uint16_t WM_MOUSEWHEEL = 0x020A;
 constexpr uint16_t WM_MOUSEHWHEEL = 0x020E;
 constexpr uint16_t WM_DROPFILES = 0x0233;
@@ -87,12 +87,14 @@ constexpr uint16_t MK_SHIFT = 0x0004;
 constexpr uint16_t MK_CONTROL = 0x0008;
 
 // Virtual keys (word parameter of the key messages).
+constexpr uint16_t VK_BACK = 0x08;        // BackSpace
 constexpr uint16_t VK_TAB = 0x09;
 constexpr uint16_t VK_RETURN = 0x0D;
 constexpr uint16_t VK_SHIFT = 0x10;
 constexpr uint16_t VK_CONTROL = 0x11;
 constexpr uint16_t VK_MENU = 0x12;        // Alt
 constexpr uint16_t VK_PAUSE = 0x13;
+constexpr uint16_t VK_CAPITAL = 0x14;     // Caps Lock
 constexpr uint16_t VK_ESCAPE = 0x1B;
 constexpr uint16_t VK_SPACE = 0x20;
 constexpr uint16_t VK_PRIOR = 0x21;       // Page Up
@@ -103,12 +105,20 @@ constexpr uint16_t VK_LEFT = 0x25;
 constexpr uint16_t VK_UP = 0x26;
 constexpr uint16_t VK_RIGHT = 0x27;
 constexpr uint16_t VK_DOWN = 0x28;
+constexpr uint16_t VK_SNAPSHOT = 0x2C;    // Print
+constexpr uint16_t VK_INSERT = 0x2D;
 constexpr uint16_t VK_DELETE = 0x2E;
+constexpr uint16_t VK_LWIN = 0x5B;        // the logo key
+constexpr uint16_t VK_APPS = 0x5D;        // Menu
 constexpr uint16_t VK_F1 = 0x70;
 constexpr uint16_t VK_F2 = 0x71;
 constexpr uint16_t VK_F3 = 0x72;
 constexpr uint16_t VK_F4 = 0x73;
 constexpr uint16_t VK_F5 = 0x74;
+constexpr uint16_t VK_F24 = 0x87;
+constexpr uint16_t VK_NUMLOCK = 0x90;
+constexpr uint16_t VK_SCROLL = 0x91;
+constexpr uint16_t VK_OEM_8 = 0xDF;       // any other key: punctuation, media keys, ...
 
 // Window styles.
 constexpr uint32_t WS_OVERLAPPEDWINDOW = 0x00CF0000;
@@ -150,6 +160,9 @@ constexpr uint16_t SM_CYFRAME = 33;
 int32_t SystemMetric(uint16_t index);
 // The toolkit tells the screen's size; tests choose one.
 void SetScreenSize(int32_t width, int32_t height);
+// The lines a notch of the wheel scrolls, as the desktop is set (3 until told).
+int32_t WheelScrollLines();
+void SetWheelScrollLines(int32_t lines);
 
 // Points in a long parameter: x in the low word, y in the high word, both signed.
 constexpr int32_t PackPoint(int32_t x, int32_t y)
@@ -280,6 +293,9 @@ void LeaveInstances();
 bool RaiseOtherInstance();
 // True once another copy asked this one to come to the top (the toolkit polls it).
 bool TakeRaiseRequest();
+// That folder of the copies' records, made if need be, which only this user
+// may enter (it also holds help's forwarding pages); "" when it is not so.
+std::string PrivateFolder();
 
 // SIGTERM, SIGINT and SIGHUP do what the user's Exit does: CatchEndSignals
 // routes them to a pipe whose reading end it returns (-1 when there is none),

@@ -33,7 +33,6 @@ constexpr Entry kTable[] = {
     {kBadSoundFile, "Invalid sound file."},
     {kCannotReplace, "Unable to replace file."},
 
-    {kStrWindowsVersion, "Windows Version"},
     {kStrGifNotice1, "This image was stored using the Morvek Velmorin Viewer.\n\r"},
     {kStrGifNotice2, "Velmorin views and converts GIF, BMP and PCX pictures.\n\r"},
     {kStrGifNotice3, "Copyright Morvek. All rights reserved.\n\r"},

@@ -72,7 +72,6 @@ enum ErrorCode : uint16_t {
 
 // Texts that are not error messages.
 enum StringId : uint16_t {
-    kStrWindowsVersion = 81,
     kStrGifNotice1 = 82,
     kStrGifNotice2 = 83,
     kStrGifNotice3 = 84,

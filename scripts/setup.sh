@@ -8,9 +8,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
   libgif-dev giflib-tools valgrind imagemagick netpbm ghostscript python3 python3-pil
-  xvfb xauth x11-apps xdotool fonts-dejavu-core
+  xvfb xauth x11-apps xdotool fonts-dejavu-core openbox
   desktop-file-utils xdg-utils libfile-mimeinfo-perl shared-mime-info groff
-  librsvg2-bin dpkg-dev file x11-utils
+  librsvg2-bin dpkg-dev file x11-utils lintian
+  weston qt6-wayland
   libsndfile1-dev libpulse-dev pulseaudio libxcb1-dev
   clang libclang-rt-14-dev llvm
 )

@@ -1,13 +1,12 @@
-// The About box: the program's name, its version and the platform's, and the
+// The About box: the program's name, its version and the system's, and the
 // logo in a disabled owner-drawn button.
-#include <cstdio>
 #include <algorithm>
 #include <cstring>
 
+#include "platform/host.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "resources/logos.h"
-#include "resources/strings.h"
 #include "resources/version.h"
 #include "shell/dialogs.h"
 #include "shell/shell.h"
@@ -35,17 +34,14 @@ const DialogTemplate VelmorinAboutBox = {
     "Velmorin - About", 8, "Helv", 154, 69, {
         {kNoControlId, ControlKind::kStatic, "Velmorin", 0, 5, 144, 8, SS_CENTER},
         {kNoControlId, ControlKind::kStatic, std::string("Version ") + kVersionText, 0, 15, 144, 8, SS_CENTER},
-        {kWindowsVersionText, ControlKind::kStatic, "Windows Version 0.0", 0, 35, 144, 8, SS_CENTER},
+        {kSystemVersionText, ControlKind::kStatic, "", 0, 35, 144, 8, SS_CENTER},
         {kLogoButton, ControlKind::kOwnerDrawButton, "", 40, 46, 71, 21, WS_TABSTOP},
         {kNoControlId, ControlKind::kIcon, "VelmorinIcon", 10, 5, 16, 26, 0},
     }};
 
-std::string WindowsVersionLine(uint16_t version)
+std::string SystemVersionLine()
 {
-    const char* label = LoadString(kStrWindowsVersion);
-    char text[64];
-    std::snprintf(text, sizeof text, "%.40s %1d.%1d", label != nullptr ? label : "", version & 0xFF, version >> 8);
-    return text;
+    return ToolkitVersion.empty() ? RunningSystemText() : RunningSystemText() + ", " + ToolkitVersion;
 }
 
 void PaintLogo(Surface& surface, int32_t width, int32_t height)
@@ -70,7 +66,7 @@ int32_t APPABOUTDIALOG(WindowId dialog, uint16_t message, uint16_t wParam, int32
     switch (message) {
     case WM_INITDIALOG:
         CentreDialogWindow(dialog);
-        SetControlText(ControlOf(dialog, kWindowsVersionText), WindowsVersionLine(PlatformVersion()));
+        SetControlText(ControlOf(dialog, kSystemVersionText), SystemVersionLine());
         EnableControl(ControlOf(dialog, kLogoButton), false);
         return 1;
     case WM_DRAWITEM: {

@@ -13,8 +13,8 @@ int32_t EDITCONTROLHOOK(WindowId window, uint16_t message, uint16_t wParam, int3
 int32_t APPABOUTDIALOG(WindowId dialog, uint16_t message, uint16_t wParam, int32_t lParam);
 // The logo stretched to (0, 0, width, height) of the surface.
 void PaintLogo(Surface& surface, int32_t width, int32_t height);
-// "Windows Version 3.10" for the platform's version word (major in the low byte).
-std::string WindowsVersionLine(uint16_t version);
+// The system the program runs on and its toolkit: "Linux 6.1, Qt 6.4".
+std::string SystemVersionLine();
 // Every dialog of the program goes to the same place on the screen.
 void CentreDialogWindow(WindowId dialog);
 
@@ -33,5 +33,5 @@ constexpr uint16_t kInvertBox = 112;
 constexpr uint16_t kBackgroundBox = 113;
 constexpr uint16_t kFrameBox = 114;
 // Controls of the About box.
-constexpr uint16_t kWindowsVersionText = 100;
+constexpr uint16_t kSystemVersionText = 100;
 constexpr uint16_t kLogoButton = 111;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/drivers.h"
 #include "platform/file_dialog.h"
 #include "resources/strings.h"
 
@@ -19,10 +20,10 @@ constexpr uint16_t kSubFormatList = 1151;
 struct DialogBlock {
     OpenFileRecord record;
     char filter[200];
-    char fileName[260];
+    char fileName[kMaxPathLength + 2];   // one more than a path may have: a longer one meets code 23
     char fileTitle[512];
     char title[80];
-    char initialDir[260];
+    char initialDir[kMaxPathLength + 1];
 };
 
 // Null, after the memory message, when the block cannot be had.

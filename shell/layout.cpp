@@ -39,6 +39,25 @@ Rect PictureArea()
     return client;
 }
 
+// Moves the view from one origin to the next (as positive offsets) and its
+// bar with it; whole: draw the view anew rather than move its contents.
+void MoveView(bool horizontal, int32_t cur, int32_t next, WindowId bar, bool whole)
+{
+    Rect view = ViewportRect();
+    int32_t maximum = horizontal ? View.hScrollRange : View.vScrollRange;
+    SetScrollBarPosition(bar, ToBar(next, maximum), true);
+    (horizontal ? View.originX : View.originY) = -next;
+    if (whole) {
+        InvalidateArea(Shell.mainWindow, &view, false);
+    } else {
+        // The contents move by the change of the origin; only the strip it uncovers is drawn anew.
+        int32_t shift = cur - next;
+        ScrollWindowBy(Shell.mainWindow, horizontal ? shift : 0, horizontal ? 0 : shift, view, view);
+    }
+    SetKeyboardFocus(Shell.mainWindow);
+    UpdateWindowNow(Shell.mainWindow);
+}
+
 } // namespace
 
 // The header's own 32-bit extent: every picture a reader accepts is shown.
@@ -156,18 +175,21 @@ void ScrollView(uint16_t message, uint16_t code, uint16_t position, WindowId bar
         SetKeyboardFocus(Shell.mainWindow);
         return;
     }
-    SetScrollBarPosition(bar, ToBar(next, maximum), true);
-    origin = -next;
+    MoveView(horizontal, cur, next, bar, code == SB_THUMBPOSITION);
+}
 
-    if (code == SB_THUMBPOSITION) {
-        InvalidateArea(Shell.mainWindow, &view, false);
-    } else {
-        // The contents move by the change of the origin; only the strip it uncovers is drawn anew.
-        int32_t shift = cur - next;
-        ScrollWindowBy(Shell.mainWindow, horizontal ? shift : 0, horizontal ? 0 : shift, view, view);
-    }
-    SetKeyboardFocus(Shell.mainWindow);
-    UpdateWindowNow(Shell.mainWindow);
+void ScrollViewByWheel(bool horizontal, int32_t notches)
+{
+    Rect view = ViewportRect();
+    int32_t page = horizontal ? view.right - view.left : view.bottom - view.top;
+    int32_t notch = std::max(WheelScrollLines() * FontMetrics(0).height, page / 10);
+    int32_t& origin = horizontal ? View.originX : View.originY;
+    int32_t maximum = horizontal ? View.hScrollRange : View.vScrollRange;
+    int32_t cur = std::clamp(-origin, 0, maximum);
+    // In 64 bits: a desktop may ask for many lines, a wheel for many notches.
+    int64_t next = std::clamp<int64_t>(cur - int64_t{notches} * notch, 0, maximum);
+    if (next != cur)
+        MoveView(horizontal, cur, static_cast<int32_t>(next), horizontal ? Shell.hScrollBar : Shell.vScrollBar, false);
 }
 
 void ToggleFullScreen()

@@ -82,6 +82,9 @@ const LogicalPalette& DisplayColours();
 // Layout, scrolling and full screen.
 void LayoutView();
 void ScrollView(uint16_t message, uint16_t code, uint16_t position, WindowId bar);
+// Turning the wheel: each notch scrolls the desktop's lines a notch, a tenth
+// of the view at least, vertically or, when horizontal, sideways.
+void ScrollViewByWheel(bool horizontal, int32_t notches);
 void ToggleFullScreen();
 void InvalidateImageArea();
 // The client area where the picture can be seen (status bar and scroll bars left out).

@@ -39,8 +39,7 @@ bool RegisterClasses()
 // The start-up's own file argument, opened as one dropped file is.
 void OpenStartFile(const std::string& path)
 {
-    PathParts parts = SplitPath(path);
-    CurrentImage.fileTitle = parts.name + parts.extension;
+    CurrentImage.fileTitle = FileTitleOf(path);
     if (ErrorCode code = SetCurrentPath(path)) {
         ReportError(code, kFormatNone);
         return;

@@ -1,6 +1,5 @@
 // The main window's switchboard: every message, command, key and click is
 // handed to the operation that does the work.
-#include <cstdlib>
 
 #include "core/image.h"
 #include "core/state.h"
@@ -128,14 +127,12 @@ void OnKeyDown(uint16_t key)
     }
 }
 
-// The wheel scrolls in the arrow keys' steps: vertically, or horizontally
-// with Shift or a sideways wheel.
-void OnWheel(uint16_t keys, int32_t lines, bool sideways)
+// The wheel scrolls vertically, or horizontally with Shift or a sideways wheel.
+void OnWheel(uint16_t keys, int32_t notches, bool sideways)
 {
     bool horizontal = sideways || (keys & MK_SHIFT);
     if (!(horizontal ? View.hScrollInUse : View.vScrollInUse)) return;
-    uint16_t code = lines > 0 ? SB_LINEUP : SB_LINEDOWN;
-    for (int32_t i = 0; i < std::abs(lines); ++i) Scroll(horizontal ? WM_HSCROLL : WM_VSCROLL, code);
+    ScrollViewByWheel(horizontal, notches);
 }
 
 void OnLeftButton(uint16_t keys, int16_t x, int16_t y)

@@ -116,19 +116,26 @@ TEST(Converter, AFileThatCannotBeReadGivesTheMessageAndExitCode1)
                              .repeat(0, 768).u8(0x2C).u16le(0).u16le(0).u16le(2000).u16le(1000).u8(0).data);
     std::string good = ScratchPath("good.gif");
     WriteFileBytes(good, TwoImageGif());
+    std::string wave = ScratchPath("tone.wav");
+    WriteFileBytes(wave, Bytes{}.text("RIFF").u32le(36).text("WAVEfmt ").u32le(16).u16le(1).u16le(1)
+                             .u32le(8000).u32le(8000).u16le(1).u16le(8).text("data").u32le(0).data);
     std::string out = ScratchPath("out.ppm");
     struct Case {
-        std::string arguments, environment, err;
+        std::string arguments, environment, err;   // environment: what the shell line puts before the program
     };
     const Case cases[] = {
         {"'" + missing + "' '" + out + "'", "", "Unable to open file.\n\nFile - missing.gif\n\nFormat - GIF\n"},
         {"--info '" + missing + "'", "", "Unable to open file.\n\nFile - missing.gif\n\nFormat - GIF\n"},
+        {"-- --bogus.gif '" + out + "'", "", "Unable to open file.\n\nFile - --bogus.gif\n\nFormat - GIF\n"},
         {"'" + damaged + "' '" + out + "'", "",
          "Invalid Logical Screen Descriptor.\n\nFile - damaged.gif\n\nFormat - GIF\n"},
         {"'" + huge + "' '" + out + "'", "VELMORIN_PICTURE_LIMIT_MB=1",
-         "Unable to allocate memory for Bitmap.\n\nFile - huge.gif\n\nFormat - GIF\n"
-         "The picture needs 2 MB; the limit is 1 MB (VELMORIN_PICTURE_LIMIT_MB).\n"},
+         "Unable to allocate memory for Bitmap.\nThe picture needs 2 MB; the limit is 1 MB "
+         "(VELMORIN_PICTURE_LIMIT_MB).\n\nFile - huge.gif\n\nFormat - GIF\n"},
         {"'" + empty + "' '" + out + "'", "", empty + " holds no picture.\n"},
+        // No reader failed on these: the format line says what the name claims, or nothing.
+        {"'" + wave + "' '" + out + "'", "", "Invalid image header.\n\nFile - tone.wav\n\nFormat - WAV\n"},
+        {"/dev/stdin '" + out + "'", "cat '" + good + "' |", "Unable to open file.\n\nFile - stdin\n\nFormat - Unknown\n"},
         {"'" + good + "' '" + ScratchPath("no/such/folder/out.ppm") + "'", "", ""},
     };
     for (const Case& c : cases) {
@@ -142,18 +149,42 @@ TEST(Converter, AFileThatCannotBeReadGivesTheMessageAndExitCode1)
     }
 }
 
-TEST(Converter, ABadCommandLineGivesTheUsageAndExitCode2)
+TEST(Converter, ABadCommandLineNamesItsProblemAndExitsWith2)
 {
-    const char* const cases[] = {
-        "", "a.gif", "--info", "a.gif b.ppm c", "--bogus a.gif", "a.gif b.txt", "a.gif --info",
-        "--help x", "--version x",
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "missing files IN and OUT"},
+        {"a.gif", "missing output file OUT"},
+        {"--info", "missing file IN"},
+        {"a.gif b.ppm c", "one file too many: c"},
+        {"--bogus a.gif", "unknown option --bogus"},
+        {"a.gif b.txt", "OUT's extension \".txt\" names no type written here (.gif, .bmp, .pcx or .ppm)"},
+        {"a.gif b.jpg", "OUT's extension \".jpg\" names no type written here (.gif, .bmp, .pcx or .ppm)"},
+        {"a.gif b.gif --info", "one file too many: b.gif"},
+        {"--help x", "one file too many: x"},
+        {"--version --help", "--info, --help and --version go alone"},
+        {"--info a.gif --subformat Bitmap", "--subformat goes only with IN and OUT"},
+        {"a.gif b.gif --subformat", "--subformat needs a sub-format name"},
+        {"a.gif b.gif --subformat 'GIF 90a'", "unknown sub-format \"GIF 90a\""},
+        {"a.gif b.bmp --subformat 'GIF 89a'", "\"GIF 89a\" is no sub-format of BMP (Bitmap, Bitmap RLE)"},
+        {"a.gif b.gif --subformat Group", "\"Group\" is no sub-format of GIF (GIF 87a, GIF 89a)"},
+        {"a.gif b.ppm --subformat 'PCX 3.0'", "PPM has no sub-formats"},
     };
-    for (const char* arguments : cases) {
+    for (const auto& [arguments, problem] : cases) {
         SCOPED_TRACE(arguments);
         Outcome run = Convert(arguments);
         EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err.rfind("usage: velmorin-convert", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.rfind(std::string("velmorin-convert: ") + problem + "\nusage: velmorin-convert", 0), 0u)
+            << run.err;
         EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(Converter, WhatCannotBeWrittenToStandardOutputIsAnError)
+{
+    for (const char* arguments : {"--help", "--version"}) {
+        std::string err;
+        EXPECT_EQ(RunCommand("{ '" + ConverterPath() + "' " + arguments + " >/dev/full; }", &err), 1) << arguments;
+        EXPECT_EQ(err, "velmorin-convert: cannot write to standard output: No space left on device\n");
     }
 }
 

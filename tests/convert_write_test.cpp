@@ -65,17 +65,55 @@ TEST(ConvertWrite, SubFormatIsNamedOrPreselectedForThePicture)
     EXPECT_EQ(Word32(ReadFileBytes(bmp), 30), 1u) << "RLE 8";
 }
 
+TEST(ConvertWrite, OptionsStandAnywhereAndEverySubFormatIsWrittenAsNamedOrRefused)
+{
+    std::string gif16 = SourceGif("in16.gif", 4, 16, kSubGif87a);
+    std::string gif256 = SourceGif("in256.gif", 8, 256, kSubGif87a);
+    std::string gif2 = SourceGif("in2.gif", 1, 2, kSubGif87a);
+    std::string pcx = ScratchPath("out.pcx"), bmp = ScratchPath("out.bmp");
+    struct Case {
+        std::string arguments;
+        int status;
+        size_t at;          // where the written file shows its sub-format
+        uint32_t value;     // the PCX version byte, the BMP compression word
+    };
+    const Case cases[] = {
+        {"--subformat 'PCX 3.0' " + gif16 + " " + pcx, 0, 1, 5},
+        {gif16 + " --subformat 'PCX 3.0' " + pcx, 0, 1, 5},
+        {gif16 + " " + pcx + " --subformat 'PCX 2.8'", 0, 1, 2},
+        {gif2 + " " + pcx + " --subformat 'PCX 3.0'", 0, 1, 5},
+        {gif256 + " " + pcx + " --subformat 'PCX 2.8'", 1, 0, 0},
+        {gif2 + " " + bmp + " --subformat 'Bitmap RLE'", 1, 0, 0},
+        {gif16 + " " + bmp + " --subformat 'Bitmap RLE'", 0, 30, 2},
+    };
+    for (const Case& c : cases) {
+        std::remove(pcx.c_str());
+        std::remove(bmp.c_str());
+        std::string messages;
+        ASSERT_EQ(Convert(c.arguments, &messages), c.status) << c.arguments << "\n" << messages;
+        if (c.status != 0) {
+            EXPECT_EQ(messages.rfind("velmorin-convert: ", 0), 0u) << messages;
+            EXPECT_FALSE(std::filesystem::exists(pcx) || std::filesystem::exists(bmp)) << c.arguments;
+            continue;
+        }
+        std::vector<uint8_t> file = ReadFileBytes(c.arguments.find(".pcx") != std::string::npos ? pcx : bmp);
+        uint32_t got = c.at == 1 ? (file.size() > 1 ? file[1] : 0xFF) : Word32(file, c.at);
+        EXPECT_EQ(got, c.value) << c.arguments;
+    }
+}
+
 TEST(ConvertWrite, EveryWriterKeepsThePixels)
 {
     struct Case {
         const char* name;
         ErrorCode (*reader)();
         const char* subFormat;
+        uint16_t refusedAt;   // the depth it cannot be written at (tested above)
     };
     const Case cases[] = {
-        {"out.gif", ReadGif, ""},           {"out.bmp", ReadBmp, ""},
-        {"rle.bmp", ReadBmp, "Bitmap RLE"}, {"out.pcx", ReadPcx, ""},
-        {"old.pcx", ReadPcx, "PCX 2.8"},
+        {"out.gif", ReadGif, "", 0},              {"out.bmp", ReadBmp, "", 0},
+        {"rle.bmp", ReadBmp, "Bitmap RLE", 1},    {"out.pcx", ReadPcx, "", 0},
+        {"old.pcx", ReadPcx, "PCX 2.8", 8},
     };
     for (uint16_t bitCount : {uint16_t{1}, uint16_t{4}, uint16_t{8}}) {
         uint32_t colours = bitCount == 1 ? 2 : bitCount == 4 ? 16 : 256;
@@ -83,6 +121,7 @@ TEST(ConvertWrite, EveryWriterKeepsThePixels)
         ASSERT_EQ(LoadWith(ReadGif, in), 0);
         std::vector<uint8_t> indices = PictureIndices();
         for (const Case& c : cases) {
+            if (c.refusedAt == bitCount) continue;
             SCOPED_TRACE(std::string(c.name) + " from " + std::to_string(bitCount) + " bits");
             std::string out = ScratchPath(c.name);
             std::string option = *c.subFormat ? std::string(" --subformat '") + c.subFormat + "'" : "";
@@ -169,7 +208,7 @@ TEST(ConvertWrite, ANameThatDoesNotFitTheTypeIsABadCommandLine)
     for (const char* tail : tails) {
         std::string messages;
         EXPECT_EQ(Convert(gif + " " + ScratchPath("") + tail, &messages), 2) << tail;
-        EXPECT_EQ(messages.rfind("usage: velmorin-convert IN OUT [--subformat NAME]", 0), 0u) << messages;
+        EXPECT_NE(messages.find("\nusage: velmorin-convert IN OUT [--subformat NAME]"), std::string::npos) << messages;
     }
 }
 

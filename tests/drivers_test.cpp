@@ -6,6 +6,7 @@
 
 #include "core/display.h"
 #include "core/drivers.h"
+#include "core/path_parts.h"
 #include "core/state.h"
 #include "resources/strings.h"
 #include "tests/support/gif_stream.h"
@@ -125,17 +126,19 @@ TEST(Drivers, GifNamedBmpFailsByNameButLoadsByContent)
     EXPECT_TRUE(Recorded.boxes.empty());
 }
 
-TEST(Drivers, PathOf128CharactersIsRefused)
+TEST(Drivers, PathsUpToTheSystemLimitAreTaken)
 {
     ResetCore();
-    std::string longest = "/" + std::string(120, 'd') + "/A.GIF";
-    ASSERT_EQ(longest.size(), 127u);
+    std::string longest = ScratchPathOfLength(4095, "A.GIF");
+    WriteFileBytes(longest, SmallGif());
     EXPECT_EQ(SetCurrentPath(longest), kOk);
     EXPECT_EQ(CurrentImage.path, longest);
     EXPECT_EQ(CurrentImage.fileTitle, "A.GIF");
+    EXPECT_EQ(JoinPath(SplitPath(longest)), longest);
+    EXPECT_EQ(LoadByExtension(), kOk);
 
     EXPECT_EQ(SetCurrentPath(longest + "F"), kPathTooLong);
-    EXPECT_EQ(SetCurrentPath(std::string(300, 'x')), kPathTooLong);
+    EXPECT_EQ(SetCurrentPath(std::string(5000, 'x')), kPathTooLong);
     EXPECT_EQ(CurrentImage.path, longest);
 }
 

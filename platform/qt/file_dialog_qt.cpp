@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QTimer>
 #include <QGridLayout>
@@ -31,10 +32,16 @@ QString Text(const std::string& text)
 }
 
 // The type at this index of the list, its files alone listed: a type the
-// hook selects (Save As, after a sub-format) lists its own files too.
+// hook selects (Save As, after a sub-format) lists its own files too. The
+// chooser would also put the type's pattern, in capitals, on the typed name;
+// the name is the hook's to rewrite, so it stays as it was.
 void ShowType(QFileDialog& box, int32_t index)
 {
-    if (index >= 0 && index < box.nameFilters().size()) box.selectNameFilter(box.nameFilters().value(index));
+    if (index < 0 || index >= box.nameFilters().size()) return;
+    auto* name = box.findChild<QLineEdit*>("fileNameEdit");
+    QString typed = name != nullptr ? name->text() : QString();
+    box.selectNameFilter(box.nameFilters().value(index));
+    if (name != nullptr && name->text() != typed) name->setText(typed);
 }
 
 // The toolkit's chooser and the controls the program addresses in it. The
@@ -47,6 +54,7 @@ struct Chooser {
     QLineEdit* name = nullptr;
     std::map<uint16_t, QWidget*> added;   // controls the hook made
     QLabel* lastLabel = nullptr;
+    QString folder;                       // the folder the chooser lists
     bool done = false;
     bool accepted = false;
 
@@ -80,6 +88,17 @@ struct Chooser {
             grid->addWidget(widget, kAddedRow, item.kind == DialogItemKind::kList ? 1 : 0);
         }
         added[item.id] = widget;
+    }
+
+    // A folder typed into the name field and entered (Return) would stay
+    // there, to come back with the next type's extension: the field is
+    // emptied instead. A name kept while the user clicks through folders stays.
+    void EnterFolder(const QString& path)
+    {
+        if (name != nullptr && !name->text().isEmpty() &&
+            QDir(QFileInfo(QDir(folder), name->text()).absoluteFilePath()) == QDir(path))
+            name->clear();
+        folder = path;
     }
 
     void ShowList(QComboBox* list, const DialogItem& item)
@@ -118,7 +137,9 @@ void ShowDirectoryByType(QFileDialog& box, const QString& directory, const std::
     QDir::Filters filter = box.filter();
     filter.setFlag(QDir::CaseSensitive, false);
     box.setFilter(filter);
-    box.setDirectory(directory);
+    // A relative folder is the current directory's: the chooser would keep
+    // it relative and hand back paths relative to it.
+    box.setDirectory(QDir(directory).absolutePath());
     QStringList filters;
     for (const std::string& text : types) filters << Text(text);
     box.setNameFilters(filters);
@@ -143,6 +164,11 @@ bool ShowQtFileDialog(FileDialogState& dialog)
                         types != nullptr ? types->selection : -1);
     chooser.types = box.findChild<QComboBox*>("fileTypeCombo");
     chooser.name = box.findChild<QLineEdit*>("fileNameEdit");
+    chooser.folder = box.directory().absolutePath();
+    if (auto* model = box.findChild<QFileSystemModel*>()) {
+        QObject::connect(model, &QFileSystemModel::rootPathChanged, &box,
+                         [&chooser](const QString& path) { chooser.EnterFolder(path); });
+    }
     if (chooser.types != nullptr) {
         QObject::connect(chooser.types, &QComboBox::activated, &box, [&chooser](int index) {
             UserChoosesListItem(chooser.state.id, kFileTypeList, index);
@@ -150,13 +176,15 @@ bool ShowQtFileDialog(FileDialogState& dialog)
         });
     }
     if (chooser.name != nullptr) {
-        QObject::connect(chooser.name, &QLineEdit::textEdited, &box, [&chooser](const QString& text) {
+        // Every change, the chooser's own too (it empties the field on entering a folder).
+        QObject::connect(chooser.name, &QLineEdit::textChanged, &box, [&chooser](const QString& text) {
             SetDialogItemText(chooser.state.id, kFileNameField, text.toStdString());
         });
     }
     auto* buttons = box.findChild<QDialogButtonBox*>("buttonBox");
     if (buttons != nullptr && (record.flags & OFN_SHOWHELP)) {
         QPushButton* help = buttons->addButton(QDialogButtonBox::Help);
+        help->setShortcut(QKeySequence::HelpContents);   // F1, as in the program's window
         DialogId id = dialog.id;
         QObject::connect(help, &QPushButton::clicked, &box, [id] { UserPressesHelp(id); });
     }
@@ -172,7 +200,8 @@ bool ShowQtFileDialog(FileDialogState& dialog)
     RunModalLoop([](void* context) { return static_cast<Chooser*>(context)->done; }, &chooser);
     if (!chooser.accepted) return false;
     QStringList chosen = box.selectedFiles();
-    if (!chosen.isEmpty()) SetDialogItemText(dialog.id, kFileNameField, chosen.first().toStdString());
+    if (!chosen.isEmpty())
+        SetDialogItemText(dialog.id, kFileNameField, QFileInfo(chosen.first()).absoluteFilePath().toStdString());
     return UserPressesOk(dialog.id);
 }
 

@@ -7,9 +7,7 @@
 
 void InstallQtHelp()
 {
-    OpenPageInToolkit = [](const std::string& path, const std::string& section) {
-        QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
-        url.setFragment(QString::fromStdString(section));
-        return QDesktopServices::openUrl(url);
+    OpenPageInToolkit = [](const std::string& address) {
+        return QDesktopServices::openUrl(QUrl(QString::fromStdString(address), QUrl::StrictMode));
     };
 }

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -55,6 +56,54 @@ QImage WritableImageOf(Surface& surface)
                   surface.width * 4, QImage::Format_RGB32);
 }
 
+// Text on a screen of more device pixels than ours (a scale factor of 2):
+// the back buffers hold it at one pixel of ours a glyph pixel, which the
+// screen would show doubled and blurred. Each text drawn is kept with the
+// pixels it lies on, before and after it, and drawn again at the screen's own
+// density over the doubled one, for as long as nothing has drawn over it.
+struct SharpText {
+    QRect area;              // in the back buffer
+    QImage under, drawn;     // the area before and after the text
+    QRegion clip;
+    QFont font;
+    QColor colour;
+    QPoint baseline;
+    QString text;
+};
+std::map<const Surface*, std::vector<SharpText>> sharpTexts;
+
+bool DenseScreen()
+{
+    return qApp->devicePixelRatio() > 1.0;
+}
+
+bool Intact(const Surface& surface, const SharpText& text)
+{
+    return QRect(0, 0, surface.width, surface.height).contains(text.area) &&
+           ImageOf(surface).copy(text.area) == text.drawn;
+}
+
+// Draws the surface's texts anew at the screen's density, the surface's
+// top-left corner at offset.
+void DrawSharpTexts(QPainter& painter, const Surface& surface, const QPoint& offset)
+{
+    auto found = sharpTexts.find(&surface);
+    if (found == sharpTexts.end()) return;
+    std::vector<SharpText>& texts = found->second;
+    texts.erase(std::remove_if(texts.begin(), texts.end(), [&](const SharpText& t) { return !Intact(surface, t); }),
+                texts.end());
+    for (const SharpText& t : texts) {
+        painter.save();
+        painter.translate(offset);
+        painter.drawImage(t.area.topLeft(), t.under);
+        painter.setClipRegion(t.clip, Qt::IntersectClip);
+        painter.setFont(t.font);
+        painter.setPen(t.colour);
+        painter.drawText(t.baseline, t.text);
+        painter.restore();
+    }
+}
+
 uint16_t KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
     uint16_t flags = 0;
@@ -72,19 +121,27 @@ void NoteModifiers(Qt::KeyboardModifiers modifiers)
     SetKeyDown(VK_MENU, modifiers & Qt::AltModifier);
 }
 
-// Qt's key codes as the virtual keys of our messages; 0 for keys we do not name.
+// Qt's key codes as the virtual keys of our messages. A key without a name
+// of ours still counts as a key pressed (full screen ends on any key).
 uint16_t VirtualKey(int key)
 {
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return static_cast<uint16_t>(VK_F1 + (key - Qt::Key_F1));
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<uint16_t>(VK_F1 + (key - Qt::Key_F1));
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<uint16_t>('A' + (key - Qt::Key_A));
     if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<uint16_t>('0' + (key - Qt::Key_0));
     switch (key) {
     case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Backspace: return VK_BACK;
     case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
     case Qt::Key_Shift: return VK_SHIFT;
     case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Alt: case Qt::Key_AltGr: return VK_MENU;
+    case Qt::Key_Meta: case Qt::Key_Super_L: case Qt::Key_Super_R: return VK_LWIN;
+    case Qt::Key_Menu: return VK_APPS;
     case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_CapsLock: return VK_CAPITAL;
+    case Qt::Key_NumLock: return VK_NUMLOCK;
+    case Qt::Key_ScrollLock: return VK_SCROLL;
+    case Qt::Key_Print: case Qt::Key_SysReq: return VK_SNAPSHOT;
     case Qt::Key_Escape: return VK_ESCAPE;
     case Qt::Key_Space: return VK_SPACE;
     case Qt::Key_PageUp: return VK_PRIOR;
@@ -95,8 +152,9 @@ uint16_t VirtualKey(int key)
     case Qt::Key_Up: return VK_UP;
     case Qt::Key_Right: return VK_RIGHT;
     case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
     case Qt::Key_Delete: return VK_DELETE;
-    default: return 0;
+    default: return VK_OEM_8;
     }
 }
 
@@ -120,11 +178,15 @@ protected:
         QPainter painter(this);
         painter.setClipRegion(event->region());
         const Surface& main = WindowSurface(id_);
-        if (main.width > 0 && main.height > 0) painter.drawImage(0, 0, ImageOf(main));
+        if (main.width > 0 && main.height > 0) {
+            painter.drawImage(0, 0, ImageOf(main));
+            DrawSharpTexts(painter, main, QPoint(0, 0));
+        }
         for (WindowId child : ChildrenOf(id_)) {
             const WindowRecord* r = FindWindowRecord(child);
             if (!r || !r->visible || r->surface.width <= 0 || r->surface.height <= 0) continue;
             painter.drawImage(r->rect.left, r->rect.top, ImageOf(r->surface));
+            DrawSharpTexts(painter, r->surface, QPoint(r->rect.left, r->rect.top));
         }
     }
     void resizeEvent(QResizeEvent*) override
@@ -142,14 +204,14 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override { Mouse(e, WM_MOUSEMOVE); }
     void wheelEvent(QWheelEvent* e) override
     {
-        // Whole notches of 120, as many lines each as the desktop scrolls.
+        // Whole notches of 120; the desktop's lines a notch go with them.
         wheel_ += e->angleDelta();
         QPoint notches(wheel_.x() / 120, wheel_.y() / 120);
         wheel_ -= notches * 120;
-        int lines = QApplication::wheelScrollLines();
+        SetWheelScrollLines(QApplication::wheelScrollLines());
         uint16_t keys = KeyFlags(e->buttons(), e->modifiers());
-        if (notches.y() != 0) PostMessageTo(id_, WM_MOUSEWHEEL, keys, notches.y() * lines);
-        if (notches.x() != 0) PostMessageTo(id_, WM_MOUSEHWHEEL, keys, notches.x() * lines);
+        if (notches.y() != 0) PostMessageTo(id_, WM_MOUSEWHEEL, keys, notches.y());
+        if (notches.x() != 0) PostMessageTo(id_, WM_MOUSEHWHEEL, keys, notches.x());
     }
     void keyPressEvent(QKeyEvent* e) override { Key(e, true); }
     void keyReleaseEvent(QKeyEvent* e) override { Key(e, false); }
@@ -194,8 +256,8 @@ private:
     void Key(QKeyEvent* e, bool down)
     {
         NoteModifiers(e->modifiers());
+        if (e->key() == 0) return;   // text from an input method, no key
         uint16_t key = VirtualKey(e->key());
-        if (key == 0) return;
         bool alt = (e->modifiers() & Qt::AltModifier) && key != VK_MENU;
         uint16_t message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
         NoteKey(id_, message, key);
@@ -223,6 +285,22 @@ public:
     }
     ClientWidget* client() { return client_; }
     bool exposedOnce = false;
+    // Where the window manager's frame is, from the window's own place: the
+    // toolkit forgets the frame's size through full screen (the frame is gone
+    // then) until the window manager tells it again, so the last size it
+    // knew stands in meanwhile.
+    QPoint FramePosition()
+    {
+        QRect outer = frameGeometry(), inner = geometry();
+        if (!isFullScreen() && outer != inner) frame_ = QPoint(inner.left() - outer.left(), inner.top() - outer.top());
+        return inner.topLeft() - frame_;
+    }
+    // Places the frame there, the client area beneath it of this size.
+    void PlaceFrame(const QPoint& place, const QSize& size)
+    {
+        FramePosition();
+        setGeometry(QRect(place + frame_, size));
+    }
     QMenuBar* menuBar() { return menuBar_; }
     std::map<uint16_t, QAction*>& actions() { return actions_; }
 
@@ -234,7 +312,9 @@ protected:
     }
     void moveEvent(QMoveEvent*) override
     {
-        if (!applying && isVisible() && !isFullScreen()) NoteWindowMoved(id_, frameGeometry().x(), frameGeometry().y());
+        if (applying || !isVisible() || isFullScreen()) return;
+        QPoint frame = FramePosition();
+        NoteWindowMoved(id_, frame.x(), frame.y());
     }
     void changeEvent(QEvent* e) override
     {
@@ -266,11 +346,20 @@ private:
                 QObject::connect(action, &QAction::triggered, [id, command] { PostMessageTo(id, WM_COMMAND, command, 0); });
                 actions_[command] = action;
             }
+            // A menu closed from the keyboard (Escape) would leave the bar
+            // holding the keys until a second Escape: they go back to the
+            // picture, unless another menu of the bar opened meanwhile.
+            QObject::connect(menu, &QMenu::aboutToHide, this, [this] {
+                QTimer::singleShot(0, this, [this] {
+                    if (QApplication::activePopupWidget() == nullptr && menuBar_->hasFocus()) client_->setFocus();
+                });
+            });
         }
         if (menuBar_->actions().isEmpty()) menuBar_->hide();
     }
 
     WindowId id_;
+    QPoint frame_;
     QMenuBar* menuBar_;
     ClientWidget* client_;
     std::map<uint16_t, QAction*> actions_;
@@ -412,15 +501,19 @@ void WindowChanged(WindowId window)
     } else if (r->minimized) {
         if (!top->isMinimized()) top->showMinimized();
     } else {
+        // Out of full screen first: the window manager takes no place for a
+        // full-screen window, and would keep the place asked meanwhile as the
+        // window's own, without its frame.
+        if (top->isFullScreen()) top->showNormal();
         int32_t menuHeight = top->menuBar()->isVisibleTo(top) ? top->menuBar()->sizeHint().height() : 0;
         // The window manager keeps the window at least as large as the procedure allows.
         Point least = WindowSizeLimits(window).minTrackSize;
         top->setMinimumSize(least.x - 2 * SystemMetric(SM_CXFRAME),
                             least.y - 2 * SystemMetric(SM_CYFRAME) - SystemMetric(SM_CYCAPTION));
-        if (top->frameGeometry().topLeft() != QPoint(r->rect.left, r->rect.top)) top->move(r->rect.left, r->rect.top);
-        if (top->size() != QSize(r->clientWidth, r->clientHeight + menuHeight))
-            top->resize(r->clientWidth, r->clientHeight + menuHeight);
-        if (top->isFullScreen() || top->isMinimized() || !top->isVisible()) top->showNormal();
+        QPoint place(r->rect.left, r->rect.top);
+        QSize size(r->clientWidth, r->clientHeight + menuHeight);
+        if (top->FramePosition() != place || top->size() != size) top->PlaceFrame(place, size);
+        if (top->isMinimized() || !top->isVisible()) top->showNormal();
         if (!top->exposedOnce && top->width() > 0 && top->height() > 0) WaitUntilExposed(*top);
     }
     applying = false;
@@ -491,6 +584,18 @@ void SetCursor(CursorShape shape)
     for (auto& [id, top] : State().tops) top->client()->setCursor(shape == kCursorShapeWait ? Qt::WaitCursor : Qt::ArrowCursor);
 }
 
+// A box sized to a short text would have the window manager cut its
+// caption: the box is made as wide as the caption and the title bar's
+// buttons beside it.
+void WideEnoughForCaption(QMessageBox& box)
+{
+    constexpr int kTitleButtons = 120;
+    int caption = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box.windowTitle());
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(caption + kTitleButtons, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 struct BoxRun {
     QMessageBox* box;
     bool done = false;
@@ -509,6 +614,7 @@ int32_t MessageBoxShow(WindowId owner, const std::string& text, const std::strin
     TopWidget* parent = TopOf(owner);
     QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text),
                     yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+    WideEnoughForCaption(box);
     BoxRun run{&box};
     QObject::connect(&box, &QMessageBox::finished, [&run](int) { run.done = true; });
     box.open();
@@ -542,15 +648,49 @@ void DrawText(Surface& surface, const std::vector<Rect>& clip, int32_t x, int32_
     for (const Rect& r : clip) region += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
     painter.setClipRegion(region);
     QFont font = FontOf(look);
+    QFontMetrics metrics(font);
+    QString words = QString::fromStdString(text);
+    QPoint baseline(x, y + metrics.ascent());
+    QColor pen(ColourRed(colour), ColourGreen(colour), ColourBlue(colour));
+    SharpText sharp{};
+    if (DenseScreen()) {
+        QRect extent = QRect(x, y, metrics.horizontalAdvance(words), metrics.height())
+                           .united(metrics.boundingRect(words).translated(baseline));
+        sharp.area = extent & region.boundingRect() & QRect(0, 0, surface.width, surface.height);
+        sharp.under = image.copy(sharp.area);
+    }
     painter.setFont(font);
-    painter.setPen(QColor(ColourRed(colour), ColourGreen(colour), ColourBlue(colour)));
-    painter.drawText(x, y + QFontMetrics(font).ascent(), QString::fromStdString(text));
+    painter.setPen(pen);
+    painter.drawText(baseline, words);
+    if (!DenseScreen() || sharp.area.isEmpty()) return;
+    painter.end();
+    sharp.drawn = image.copy(sharp.area);
+    sharp.clip = region;
+    sharp.font = font;
+    sharp.colour = pen;
+    sharp.baseline = baseline;
+    sharp.text = words;
+    // Texts this one covers, or that something else has covered, are gone.
+    std::vector<SharpText>& texts = sharpTexts[&surface];
+    texts.erase(std::remove_if(texts.begin(), texts.end(), [&](const SharpText& t) {
+                    return t.area.intersects(sharp.area) || !Intact(surface, t);
+                }),
+                texts.end());
+    texts.push_back(std::move(sharp));
 }
 
+// The widths as the old platform measured them: the average is that of the
+// alphabet's 52 letters (what dialog units are made of), the widest is the
+// widest printable character of the old 8-bit fonts. The font file's own
+// figures are far off for a font of many scripts: its average too narrow for
+// the words, its widest glyph three times a letter.
 TextMetrics MetricsOf(const FontSpec& look)
 {
     QFontMetrics m(FontOf(look));
-    return TextMetrics{m.height(), m.ascent(), m.averageCharWidth(), m.maxWidth()};
+    int letters = m.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    int widest = 0;
+    for (char c = ' '; c <= '~'; ++c) widest = std::max(widest, m.horizontalAdvance(QChar(c)));
+    return TextMetrics{m.height(), m.ascent(), (letters / 26 + 1) / 2, widest};
 }
 
 int32_t WidthOf(const FontSpec& look, const std::string& text)
@@ -621,6 +761,7 @@ void StartQtHost()
     if (QScreen* screen = QGuiApplication::primaryScreen())
         SetScreenSize(screen->geometry().width(), screen->geometry().height());
     Host = kQtHost;
+    ToolkitVersion = QStringLiteral("Qt %1.%2").arg(QT_VERSION_MAJOR).arg(QT_VERSION_MINOR).toStdString();
     InstallQtFileDialogs();
     InstallQtDialogs();
     InstallQtHelp();

@@ -3,8 +3,9 @@
 #   install_test.sh STEP BUILD_DIR SCRATCH_DIR VERSION
 # "files" installs BUILD_DIR into SCRATCH_DIR (DESTDIR and a prefix of its
 # own) and checks that every file is there; the other steps look at that
-# installation ("window-icon" at the installed viewer's window on Xvfb), or
-# at the Debian package made from BUILD_DIR ("package").
+# installation ("window-icon" at the installed viewer's window on Xvfb,
+# "wayland" at its picture on a headless weston), or at the Debian package
+# made from BUILD_DIR ("package").
 # A step whose tool is missing exits with 77 (skipped).
 set -euo pipefail
 step=$1 build=$2 scratch=$3 version=$4
@@ -19,6 +20,8 @@ expected_files=(
   bin/velmorin
   bin/velmorin-convert
   share/doc/velmorin/manual.html
+  share/doc/velmorin/copyright
+  share/doc/velmorin/changelog.gz
   share/applications/velmorin.desktop
   share/mime/packages/velmorin.xml
   share/icons/hicolor/16x16/apps/velmorin.png
@@ -28,8 +31,8 @@ expected_files=(
   share/icons/hicolor/128x128/apps/velmorin.png
   share/icons/hicolor/256x256/apps/velmorin.png
   share/icons/hicolor/scalable/apps/velmorin.svg
-  share/man/man1/velmorin.1
-  share/man/man1/velmorin-convert.1
+  share/man/man1/velmorin.1.gz
+  share/man/man1/velmorin-convert.1.gz
 )
 
 case $step in
@@ -54,6 +57,9 @@ files)
 desktop-entry)
   need desktop-file-validate
   desktop-file-validate "$installed/share/applications/velmorin.desktop"
+  # Several chosen files go to one viewer, which plays them as a show.
+  grep -qx 'Exec=velmorin %F' "$installed/share/applications/velmorin.desktop" ||
+    fail "the entry does not hand over every file chosen: $(grep '^Exec=' "$installed/share/applications/velmorin.desktop")"
   ;;
 file-types)
   need update-mime-database; need update-desktop-database; need xdg-mime; need mimetype
@@ -79,9 +85,13 @@ file-types)
 man-pages)
   need groff
   for page in velmorin.1 velmorin-convert.1; do
-    warnings=$(groff -ww -z -man "$installed/share/man/man1/$page" 2>&1)
+    text=$(gzip -dc "$installed/share/man/man1/$page.gz")
+    warnings=$(groff -ww -z -man <<<"$text" 2>&1)
     [ -z "$warnings" ] || fail "$page: $warnings"
-    grep -q "Velmorin $version" "$installed/share/man/man1/$page" || fail "$page does not name version $version"
+    grep -q "Velmorin $version" <<<"$text" || fail "$page does not name version $version"
+    # Every status the program exits with, a bad command line's 2 included.
+    statuses=$(sed -n '/^\.SH EXIT STATUS/,/^\.SH [^E]/p' <<<"$text" | grep -x '\.B [0-9]' | tr -d '.B \n')
+    [ "$statuses" = 012 ] || fail "$page lists the exit statuses '$statuses', not 0, 1 and 2"
   done
   ;;
 version)
@@ -89,7 +99,7 @@ version)
   [ "$got" = "velmorin-convert $version" ] || fail "--version printed '$got'"
   ;;
 package)
-  need cpack; need dpkg-deb; need dpkg-shlibdeps; need apt-get
+  need cpack; need dpkg-deb; need dpkg-shlibdeps; need apt-get; need lintian
   rm -rf "$scratch/package"
   cpack --config "$build/CPackConfig.cmake" -B "$scratch/package" >"$scratch/package.log"
   deb=$(ls "$scratch/package"/velmorin_"$version"_*.deb)
@@ -98,6 +108,13 @@ package)
   for library in libc6 libqt6widgets6; do
     [[ $depends == *"$library ("* ]] || fail "the package does not depend on $library: $depends"
   done
+  [ "$(dpkg-deb -f "$deb" Maintainer)" = "Velmorin developers <velmorin@example.org>" ] ||
+    fail "the package's maintainer is '$(dpkg-deb -f "$deb" Maintainer)'"
+  [ "$(dpkg-deb -f "$deb" Recommends)" = qt6-wayland ] ||
+    fail "the package does not recommend qt6-wayland: '$(dpkg-deb -f "$deb" Recommends)'"
+  # Errors only: warnings and notes are Debian's advice, not faults.
+  lintian --fail-on error --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 ||
+    fail "lintian finds errors in the package: $(grep '^E:' "$scratch/lintian.log")"
   contents=$(dpkg-deb -c "$deb")
   for f in "${expected_files[@]}"; do
     grep -q " \./usr/$f\$" <<<"$contents" || fail "the package lacks /usr/$f"
@@ -130,6 +147,73 @@ SCRIPT
   for size in 16 32 48; do
     grep -qx "Icon ($size x $size)" "$scratch/icon/sizes.txt" || fail "the window has no ${size}x${size} icon"
   done
+  ;;
+wayland)
+  # The installed viewer on a headless Wayland compositor: its picture must
+  # reach the screen pixel for pixel.
+  need weston; need weston-screenshooter; need convert
+  /usr/bin/python3 -c 'import PIL' || fail "Pillow (python3-pil) is missing: scripts/setup.sh installs it"
+  dir=$scratch/wayland
+  rm -rf "$dir"
+  mkdir -p "$dir/runtime" "$dir/shots"
+  chmod 700 "$dir/runtime"
+  # Four quadrants of 40 x 30 in colours that nothing else on the screen has.
+  convert -size 40x30 xc:'rgb(0,160,0)' xc:'rgb(200,0,200)' +append \
+    \( -size 40x30 xc:'rgb(0,0,255)' xc:'rgb(255,200,0)' +append \) -append "$dir/quadrants.gif"
+  export XDG_RUNTIME_DIR=$dir/runtime WAYLAND_DISPLAY=velmorin-test-$$
+  weston --backend=headless-backend.so --use-pixman --socket="$WAYLAND_DISPLAY" --debug \
+    --width=640 --height=480 --idle-time=0 >"$dir/weston.log" 2>&1 &
+  compositor=$!
+  viewer=
+  stop() { [ -z "$viewer" ] || kill "$viewer" 2>/dev/null; kill "$compositor" 2>/dev/null; wait; }
+  trap stop EXIT
+  for i in $(seq 100); do
+    [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] && break
+    kill -0 "$compositor" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ ! -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ]; then
+    echo "skipped: weston cannot start here: $(tail -n 3 "$dir/weston.log")"
+    exit 77
+  fi
+  env -u DISPLAY QT_QPA_PLATFORM=wayland VELMORIN_INSTANCE_DIR="$dir/instances" XDG_CONFIG_HOME="$dir/config" \
+    "$installed/bin/velmorin" "$dir/quadrants.gif" >"$dir/viewer.log" 2>&1 &
+  viewer=$!
+  # Screenshots until the picture is there, or 30 s have passed.
+  found=
+  for i in $(seq 60); do
+    kill -0 "$viewer" 2>/dev/null || fail "the viewer ended on Wayland: $(cat "$dir/viewer.log")"
+    rm -f "$dir/shots"/*.png
+    (cd "$dir/shots" && timeout 10 weston-screenshooter) >/dev/null 2>&1 || true
+    shot=$(ls "$dir/shots"/*.png 2>/dev/null | head -n 1)
+    if [ -n "$shot" ] && found=$(/usr/bin/python3 - "$shot" <<'PYTHON'
+import sys
+from PIL import Image
+image = Image.open(sys.argv[1]).convert("RGB")
+width, height = image.size
+pixels = image.load()
+quadrants = [((0, 160, 0), 0, 0), ((200, 0, 200), 40, 0), ((0, 0, 255), 0, 30), ((255, 200, 0), 40, 30)]
+first = {}
+for y in range(height):
+    for x in range(width):
+        first.setdefault(pixels[x, y], (x, y))
+def whole(x0, y0):
+    return all(0 <= x0 + x < width and 0 <= y0 + y < height and pixels[x0 + x, y0 + y] == colour
+               for colour, qx, qy in quadrants for y in range(qy, qy + 30) for x in range(qx, qx + 40))
+# Each colour's first pixel is its quadrant's corner, unless the window's
+# background has that colour too: one of the four places the picture.
+for colour, qx, qy in quadrants:
+    if colour in first and whole(first[colour][0] - qx, first[colour][1] - qy):
+        print(f"{first[colour][0] - qx},{first[colour][1] - qy}")
+        sys.exit(0)
+sys.exit(1)
+PYTHON
+    ); then
+      break
+    fi
+    sleep 0.5
+  done
+  [ -n "$found" ] || fail "the picture never showed whole on Wayland (last screenshot: ${shot:-none})"
   ;;
 *)
   fail "no step $step"

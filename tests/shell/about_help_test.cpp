@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <sys/utsname.h>
 
 #include "core/display.h"
 #include "platform/dialog.h"
@@ -42,7 +44,7 @@ protected:
 TEST_F(AboutHelpTest, TheBoxNamesTheProgramAndBothVersions)
 {
     DialogHeadless.onShow = [](WindowId dialog) {
-        EXPECT_EQ(Texts(dialog), (std::vector<std::string>{"Velmorin", "Version 1.17.I", "Windows Version 3.10"}));
+        EXPECT_EQ(Texts(dialog), (std::vector<std::string>{"Velmorin", "Version 1.17.I", SystemVersionLine()}));
         WindowId logo = ControlOf(dialog, kLogoButton);
         EXPECT_FALSE(ControlEnabled(logo));
         // The logo button takes neither the keyboard nor a click.
@@ -57,11 +59,17 @@ TEST_F(AboutHelpTest, TheBoxNamesTheProgramAndBothVersions)
     EXPECT_EQ(DialogHeadless.shown, std::vector<std::string>{"Velmorin - About"});
 }
 
-TEST_F(AboutHelpTest, TheVersionLineHasAtLeastOneDigitEach)
+// The system as the user knows it, not the old platform the program stands in for.
+TEST_F(AboutHelpTest, TheVersionLineNamesTheRunningSystemAndToolkit)
 {
-    EXPECT_EQ(WindowsVersionLine(0x0A03), "Windows Version 3.10");
-    EXPECT_EQ(WindowsVersionLine(0x0003), "Windows Version 3.0");
-    EXPECT_EQ(PlatformVersion(), 0x0A03);
+    struct utsname names;
+    ASSERT_EQ(uname(&names), 0);
+    std::string line = SystemVersionLine();
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(line, parts, std::regex("Linux (([0-9]+)\\.[0-9]+), Qt 6\\.[0-9]+"))) << line;
+    std::string release = names.release;
+    EXPECT_EQ(release.rfind(parts[1].str(), 0), 0u) << line << " for " << release;
+    EXPECT_EQ(release.find_first_not_of("0123456789"), parts[2].length()) << "the major number whole";
 }
 
 TEST_F(AboutHelpTest, EnterEscapeAndCloseEndTheBox)
@@ -142,14 +150,17 @@ TEST_F(AboutHelpTest, EveryHelpRequestNamesItsFile)
                                                               "3 win31wh.hlp", "2 " + helpFile, "2 win31wh.hlp"}));
 }
 
-TEST_F(AboutHelpTest, AMissingManualIsToldByTheViewerNamingTheFile)
+// The box names the manual's pages looked for, never the old help file.
+TEST_F(AboutHelpTest, AMissingManualIsToldByTheViewerNamingTheManual)
 {
-    std::string helpFile = ScratchPath("nowhere") + "/VELMORIN.HLP";
-    RunHelp(Shell.mainWindow, helpFile, HELP_INDEX);
+    std::string nowhere = ScratchPath("nowhere");
+    RunHelp(Shell.mainWindow, nowhere + "/VELMORIN.HLP", HELP_INDEX);
     ASSERT_EQ(Headless.boxes.size(), 1u);
+    const std::string& text = Headless.boxes[0].text;
     EXPECT_EQ(Headless.boxes[0].caption, "Help");
-    EXPECT_NE(Headless.boxes[0].text.find(helpFile), std::string::npos) << Headless.boxes[0].text;
-    EXPECT_NE(Headless.boxes[0].text.find(ScratchPath("nowhere") + "/manual.html"), std::string::npos);
+    EXPECT_EQ(text.rfind("Cannot find the manual.\n\nLooked for:\n" + nowhere + "/VELMORIN.html\n" + nowhere +
+                             "/manual.html\n", 0), 0u) << text;
+    EXPECT_EQ(text.find(".HLP"), std::string::npos) << text;
     EXPECT_TRUE(HelpRecord.opened.empty());
 }
 

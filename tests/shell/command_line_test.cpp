@@ -48,6 +48,11 @@ TEST(CommandLine, TheProgramAnswersHelpAndVersionWithoutAWindow)
     EXPECT_EQ(output, std::string("velmorin ") + kVersionText + "\n");
     EXPECT_EQ(RunCommand("{ " + viewer + " --bogus 2>&1 >/dev/null; }", &output), 2);
     EXPECT_EQ(output.rfind("velmorin: unknown option --bogus\nusage: velmorin", 0), 0u) << output;
+    // An answer that cannot be written is a failure, said on standard error.
+    for (const char* option : {"--help", "--version"}) {
+        EXPECT_EQ(RunCommand("{ " + viewer + " " + option + " >/dev/full; }", &output), 1) << option;
+        EXPECT_EQ(output, "velmorin: cannot write to standard output: No space left on device\n");
+    }
 }
 
 } // namespace

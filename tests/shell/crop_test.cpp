@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "core/display.h"
 #include "core/drivers.h"
@@ -120,6 +121,107 @@ TEST_F(CropTest, ShiftRightShrinksToOneColumnAndStops)
     PressKey(VK_F5);
     EXPECT_FALSE(CropSelection.cropMode);
     EXPECT_FALSE(MenuItemState(Shell.menu, kCmdCrop) & MF_CHECKED);
+}
+
+TEST_F(CropTest, ArrowKeysMoveEachMarginWithinThePicture)
+{
+    ShowPicture();
+    // Shift+arrow widens that side's margin; the plain arrow narrows it.
+    struct Case {
+        const char* what;
+        Ints start;
+        uint16_t key;
+        bool shift;
+        Ints margins;
+    };
+    const Case cases[] = {
+        {"Shift+Left to the right edge", {0, 0, 0, 0}, VK_LEFT, true, {199, 0, 0, 0}},
+        {"Shift+Right to the left edge", {0, 0, 0, 0}, VK_RIGHT, true, {0, 0, 199, 0}},
+        {"Shift+Up to the bottom edge", {0, 0, 0, 0}, VK_UP, true, {0, 99, 0, 0}},
+        {"Shift+Down to the top edge", {0, 0, 0, 0}, VK_DOWN, true, {0, 0, 0, 99}},
+        {"Shift+Left to the right margin", {0, 7, 150, 9}, VK_LEFT, true, {49, 7, 150, 9}},
+        {"Shift+Right to the left margin", {120, 7, 0, 9}, VK_RIGHT, true, {120, 7, 79, 9}},
+        {"Shift+Up to the bottom margin", {11, 0, 13, 60}, VK_UP, true, {11, 39, 13, 60}},
+        {"Shift+Down to the top margin", {11, 30, 13, 0}, VK_DOWN, true, {11, 30, 13, 69}},
+        {"Left past the left edge", {5, 5, 5, 5}, VK_LEFT, false, {0, 5, 5, 5}},
+        {"Right past the right edge", {5, 5, 5, 5}, VK_RIGHT, false, {5, 5, 0, 5}},
+        {"Up past the top edge", {5, 5, 5, 5}, VK_UP, false, {5, 0, 5, 5}},
+        {"Down past the bottom edge", {5, 5, 5, 5}, VK_DOWN, false, {5, 5, 5, 0}},
+    };
+    for (const Case& c : cases) {
+        PressKey(VK_F5);
+        ASSERT_TRUE(CropSelection.cropMode);
+        AdjustCropMargins(c.start[0], c.start[1], c.start[2], c.start[3]);
+        ASSERT_EQ(Margins(), c.start) << c.what;
+        SetKeyDown(VK_SHIFT, c.shift);
+        for (int i = 0; i < 210; ++i) PressKey(c.key);
+        SetKeyDown(VK_SHIFT, false);
+        EXPECT_EQ(Margins(), c.margins) << c.what;
+        PressKey(VK_F5);
+    }
+}
+
+// Where two back buffers differ: "" when nowhere, else how many pixels and the first.
+std::string SurfaceDifferences(const Surface& ours, const Surface& whole)
+{
+    if (ours.width != whole.width || ours.height != whole.height) return "sizes differ";
+    size_t count = 0, first = 0;
+    for (size_t i = 0; i < ours.pixels.size(); ++i)
+        if (ours.pixels[i] != whole.pixels[i] && count++ == 0) first = i;
+    if (count == 0) return "";
+    char text[120];
+    std::snprintf(text, sizeof text, "%zu pixels, first at (%zu, %zu): %08x, repainted whole %08x", count,
+                  first % static_cast<size_t>(ours.width), first / static_cast<size_t>(ours.width),
+                  ours.pixels[first], whole.pixels[first]);
+    return text;
+}
+
+TEST_F(CropTest, AMovedMarginRepaintsAsAWholeRepaintWould)
+{
+    ShowPicture();
+    auto arrow = [](uint16_t key, bool shift) {
+        return [key, shift] {
+            SetKeyDown(VK_SHIFT, shift);
+            PressKey(key);
+            SetKeyDown(VK_SHIFT, false);
+        };
+    };
+    auto drag = [this](int32_t x, int32_t y) { return [this, x, y] { Mouse(WM_MOUSEMOVE, MK_LBUTTON, x, y); }; };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    // Each starts from margins {20, 10, 30, 15}, the press at (20, 10).
+    const Case cases[] = {
+        {"left grows", arrow(VK_LEFT, true)},
+        {"left shrinks", arrow(VK_LEFT, false)},
+        {"top grows", arrow(VK_UP, true)},
+        {"top shrinks", arrow(VK_UP, false)},
+        {"right grows", arrow(VK_RIGHT, true)},
+        {"right shrinks", arrow(VK_RIGHT, false)},
+        {"bottom grows", arrow(VK_DOWN, true)},
+        {"bottom shrinks", arrow(VK_DOWN, false)},
+        {"drag: right grows, bottom shrinks", drag(160, 90)},
+        {"drag: right shrinks, bottom grows", drag(180, 80)},
+        {"drag past the press: all four move", drag(5, 3)},
+    };
+    for (bool invert : {false, true}) {
+        Settings.backgroundCroppedArea = 0;
+        Settings.invertCroppedArea = invert ? 1 : 0;
+        for (const Case& c : cases) {
+            Mouse(WM_LBUTTONDOWN, MK_LBUTTON, 20, 10);
+            Mouse(WM_MOUSEMOVE, MK_LBUTTON, 170, 85);
+            ASSERT_EQ(Margins(), (Ints{20, 10, 30, 15}));
+            InvalidateArea(Shell.mainWindow, nullptr, true);
+            Pump();
+            c.change();
+            Pump();
+            Surface ours = WindowSurface(Shell.mainWindow);
+            InvalidateArea(Shell.mainWindow, nullptr, true);
+            Pump();
+            EXPECT_EQ(SurfaceDifferences(ours, WindowSurface(Shell.mainWindow)), "") << c.what << ", invert " << invert;
+        }
+    }
 }
 
 // Pixel indices of the cut fixtures, the same formula in C++ and in Python.

@@ -15,6 +15,7 @@
 #include "resources/strings.h"
 #include "shell/file_dialogs.h"
 #include "shell/shell.h"
+#include "tests/support/gif_stream.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -254,14 +255,16 @@ TEST_F(FileDialogsTest, OpenLoadsTheChosenFileByItsExtension)
     EXPECT_EQ(Recorded.boxes[0], "Velmorin  |Invalid image header.\n\nFile - cat.gif\n\nFormat - GIF");
 }
 
-TEST_F(FileDialogsTest, APathOf128CharactersIsRefused)
+TEST_F(FileDialogsTest, APathLongerThanTheSystemAllowsIsRefused)
 {
     FileDialogScript script;
-    script.typedName = "/" + std::string(122, 'a') + ".gif";   // 127 characters: fits
+    script.typedName = ScratchPathOfLength(4095, "a.gif");   // fits
+    WriteFileBytes(script.typedName, OneImageGif(2, 2, {1, 2, 3, 4}));
     FileDialogHeadless.scripts.push_back(script);
-    script.typedName = "/" + std::string(123, 'a') + ".gif";
+    script.typedName = ScratchPathOfLength(4096, "a.gif");
     FileDialogHeadless.scripts.push_back(script);
-    EXPECT_NE(OpenCommand(), kPathTooLong);
+    EXPECT_EQ(OpenCommand(), kOk);
+    EXPECT_TRUE(Recorded.boxes.empty());
     Recorded.boxes.clear();
     EXPECT_EQ(OpenCommand(), kPathTooLong);
     ASSERT_EQ(Recorded.boxes.size(), 1u);

@@ -2,6 +2,8 @@
 // keys and bars, and full-screen mode, read from what the window shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/drivers.h"
 #include "core/image.h"
 #include "core/state.h"
@@ -201,27 +203,40 @@ TEST_F(LayoutTest, FullScreenNeedsAPictureAndRestoresTheWindowExactly)
     EXPECT_TRUE(View.hScrollInUse && View.vScrollInUse);
 }
 
-// The wheel scrolls as the arrow keys do: vertically, horizontally with Shift
-// or a sideways wheel, and only along a bar in use.
-TEST_F(LayoutTest, TheWheelScrollsInTheArrowKeysSteps)
+// A notch of the wheel scrolls the desktop's lines a notch (3 unless it says
+// otherwise) of text, or a tenth of the view when that is more: vertically,
+// sideways with Shift or a sideways wheel, only along a bar in use, and
+// never past either end.
+TEST_F(LayoutTest, TheWheelScrollsTheDesktopsLinesOrATenthOfTheView)
 {
-    Show(640, 480, 600, 400, false);
-    auto wheel = [](uint16_t message, uint16_t keys, int32_t lines) {
-        PostMessageTo(Shell.mainWindow, message, keys, lines);
+    Show(2400, 1800, 600, 400, false);
+    auto wheel = [](uint16_t message, uint16_t keys, int32_t notches) {
+        PostMessageTo(Shell.mainWindow, message, keys, notches);
         Pump();
     };
-    wheel(WM_MOUSEWHEEL, 0, -3);
-    EXPECT_EQ(View.originY, -3);
-    EXPECT_EQ(Bar(Shell.vScrollBar).position, 3);
-    wheel(WM_MOUSEWHEEL, 0, 1);
-    EXPECT_EQ(View.originY, -2);
-    wheel(WM_MOUSEWHEEL, MK_SHIFT, -5);
-    EXPECT_EQ(View.originX, -5);
-    wheel(WM_MOUSEHWHEEL, 0, 2);
-    EXPECT_EQ(View.originX, -3);
-    wheel(WM_MOUSEWHEEL, 0, 10);
+    // The view is 583 x 383 beside the bars.
+    int32_t line = FontMetrics(0).height;
+    int32_t down = std::max(3 * line, 38), across = std::max(3 * line, 58);
+    wheel(WM_MOUSEWHEEL, 0, -1);
+    EXPECT_EQ(View.originY, -down);
+    EXPECT_EQ(Bar(Shell.vScrollBar).position, down);
+    wheel(WM_MOUSEWHEEL, MK_SHIFT, -2);
+    EXPECT_EQ(View.originX, -2 * across);
+    wheel(WM_MOUSEHWHEEL, 0, 1);
+    EXPECT_EQ(View.originX, -across);
+    ExpectShows(0, 0, across, down);
+    SetWheelScrollLines(10);
+    wheel(WM_MOUSEWHEEL, 0, -1);
+    EXPECT_EQ(View.originY, -down - std::max(10 * line, 38));
+    wheel(WM_MOUSEWHEEL, 0, 100);
     EXPECT_EQ(View.originY, 0) << "nothing beyond the top";
-    ExpectShows(0, 0, 3, 0);
+    wheel(WM_MOUSEWHEEL, 0, -1000);
+    EXPECT_EQ(View.originY, -View.vScrollRange) << "nor beyond the bottom";
+    wheel(WM_MOUSEWHEEL, 0, 1000);
+    SetWheelScrollLines(1);
+    wheel(WM_MOUSEWHEEL, 0, -1);
+    EXPECT_EQ(View.originY, -std::max(line, 38)) << "a tenth of the view at least";
+    ExpectShows(0, 0, across, std::max(line, 38));
 
     Show(100, 480, 600, 400, false);
     wheel(WM_MOUSEWHEEL, MK_SHIFT, -3);

@@ -199,11 +199,10 @@ TEST(StartupTest, FailedFileShowsTheDriversMessageAndAnEmptyWindow)
     StopViewerHeadless();
 }
 
-TEST(StartupTest, PathOf128CharactersGetsCode23)
+TEST(StartupTest, APathLongerThanTheSystemAllowsGetsCode23)
 {
     PrepareHeadless();
-    std::string path = "/tmp/" + std::string(119, 'a') + ".gif";
-    ASSERT_EQ(path.size(), 128u);
+    std::string path = ScratchPathOfLength(4096, "a.gif");
     ASSERT_TRUE(StartViewerHeadless(path));
     ASSERT_EQ(Headless.boxes.size(), 1u);
     EXPECT_EQ(Headless.boxes[0].text.rfind(LoadString(kPathTooLong), 0), 0u) << Headless.boxes[0].text;
@@ -220,7 +219,8 @@ TEST(StartupTest, ADirectoryOrAPipeGivenAtStartIsRefused)
     std::filesystem::create_directory(folder);
     std::remove(pipe.c_str());
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    for (const auto& [path, title] : {std::pair{folder, "folder"}, std::pair{pipe, "pipe.gif"}}) {
+    for (const auto& [path, title] :
+         {std::pair{folder, "folder"}, std::pair{folder + "/", "folder"}, std::pair{pipe, "pipe.gif"}}) {
         PrepareHeadless();
         alarm(20);
         ASSERT_TRUE(StartViewerHeadless(path));
@@ -353,7 +353,9 @@ TEST(StartupTest, PictureLimitComesFromTheEnvironment)
     setenv("VELMORIN_PICTURE_LIMIT_MB", "1", 1);
     ASSERT_TRUE(StartViewerHeadless(big));
     ASSERT_EQ(Headless.boxes.size(), 1u);
-    EXPECT_EQ(Headless.boxes[0].text.rfind(LoadString(kBitmapMemory), 0), 0u) << Headless.boxes[0].text;
+    EXPECT_EQ(Headless.boxes[0].text, std::string(LoadString(kBitmapMemory)) +
+                                          "\nThe picture needs 2 MB; the limit is 1 MB (VELMORIN_PICTURE_LIMIT_MB)."
+                                          "\n\nFile - big.gif\n\nFormat - GIF");
     StopViewerHeadless();
     setenv("VELMORIN_PICTURE_LIMIT_MB", "3", 1);
     ASSERT_TRUE(StartViewerHeadless(big));

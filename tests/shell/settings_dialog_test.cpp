@@ -148,6 +148,59 @@ TEST_F(SettingsDialogTest, OnlyChangeTakesTheBoxesAndPlacesTheStatusBarAgain)
     }
 }
 
+// The check box a user sees by its label.
+uint16_t BoxLabelled(WindowId dialog, const std::string& label)
+{
+    for (const ControlState& c : FindDialog(dialog)->controls) {
+        std::string text = c.text;
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        if (c.source.kind == ControlKind::kCheckBox && text == label) return c.source.id;
+    }
+    ADD_FAILURE() << "no box labelled " << label;
+    return kNoControlId;
+}
+
+TEST_F(SettingsDialogTest, EachBoxClickedAloneFlipsItsOwnSettingAndNoOther)
+{
+    struct Box {
+        const char* label;
+        uint16_t SettingsRecord::*setting;
+    };
+    const Box boxes[] = {
+        {"Frame Image", &SettingsRecord::frameImage},
+        {"Center Vertically", &SettingsRecord::centerVertically},
+        {"Center Horizontally", &SettingsRecord::centerHorizontally},
+        {"Continuous", &SettingsRecord::continuousLooping},
+        {"Debug Messages", &SettingsRecord::debugEnabled},
+        {"Status Bar", &SettingsRecord::statusBarVisible},
+        {"Share CPU", &SettingsRecord::cpuSharingEnabled},
+        {"Invert Color", &SettingsRecord::invertCroppedArea},
+        {"Background Color", &SettingsRecord::backgroundCroppedArea},
+    };
+    // Every box is clicked from both states: the settings alternate, then the other way round.
+    for (bool firstOn : {false, true}) {
+        SettingsRecord start = before;
+        bool on = firstOn;
+        for (const Box& b : boxes) {
+            start.*b.setting = on ? 1 : 0;
+            on = !on;
+        }
+        for (const Box& clicked : boxes) {
+            Settings = start;
+            PlaceStatusBar();
+            Open([&](WindowId dialog) {
+                UserClicks(dialog, BoxLabelled(dialog, clicked.label));
+                UserClicks(dialog, kSettingsChange);
+            });
+            for (const Box& b : boxes) {
+                int expected = &b == &clicked ? 1 - start.*b.setting : start.*b.setting;
+                EXPECT_EQ(Settings.*b.setting, expected) << "clicked " << clicked.label << ", checked " << b.label;
+            }
+            EXPECT_EQ(Settings.delayTime, start.delayTime) << clicked.label;
+        }
+    }
+}
+
 TEST_F(SettingsDialogTest, ADisabledControlTakesNeitherFocusNorClicks)
 {
     Open([&](WindowId dialog) {

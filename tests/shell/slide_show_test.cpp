@@ -190,29 +190,20 @@ TEST_F(SlideShowTest, ListsWithNothingToShowEndWith702)
 TEST_F(SlideShowTest, LongEntriesAndLongPaths)
 {
     Picture("a.gif");
-    // An entry of 127 bytes names the picture whole.
-    std::string prefix = ScratchPath("");
-    std::string longName = std::string(127 - prefix.size() - 4, 'n') + ".gif";
-    Picture(longName);
-    ASSERT_EQ((prefix + longName).size(), 127u);
-    ASSERT_EQ(Open(List(prefix + longName + "\r\n")), kOk);
-    EXPECT_EQ(CurrentImage.path, prefix + longName);
+    // An entry as long as a path may be names the picture whole.
+    std::string longest = ScratchPathOfLength(4095, "n.gif");
+    fs::copy_file(picture, longest, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(Open(List(longest + "\r\n")), kOk);
+    EXPECT_EQ(CurrentImage.path, longest);
     EXPECT_EQ(InformationBeeps(), 0u);
 
-    // 128 bytes in a row are one bad entry; what follows is an entry of its own.
-    ASSERT_EQ(Open(List(std::string(128, 'x') + "7 a.gif")), kOk);
+    // 4096 bytes in a row are one bad entry; what follows is an entry of its own.
+    ASSERT_EQ(Open(List(std::string(4096, 'x') + "7 a.gif")), kOk);
     EXPECT_EQ(InformationBeeps(), 1u);
     EXPECT_EQ(Period(), 7005u);
 
-    // An endless run is 128-byte bad entries until the 64th.
+    // An endless run is bad entries until the 64th.
     EXPECT_EQ(Open(List(std::string(1 << 20, 'x'))), kNoValidImages);
-
-    // A bare name found in a directory whose path makes it 128 characters long.
-    std::string deep = prefix + std::string(127 - prefix.size() - 5, 'd');
-    Picture(deep.substr(prefix.size()) + "/p.gif");
-    ASSERT_EQ((deep + "/p.gif").size(), 128u);
-    EXPECT_EQ(Open(List(deep + "\r\np.gif\r\n")), kPathTooLong);
-    EXPECT_FALSE(SlideShow.active);
 }
 
 TEST_F(SlideShowTest, BareNamesAreLookedUpInOrder)
@@ -378,7 +369,7 @@ TEST_F(SlideShowTest, AListDeletedWhileItIsParkedEndsTheLoopingShow)
     EXPECT_TRUE(SlideShow.active);
     Tick();
     EXPECT_FALSE(SlideShow.active);
-    EXPECT_EQ(NameField(), "L.VLS");
+    EXPECT_EQ(NameField(), "L.VLS was moved or deleted");
     DestroyWindowOf(deleter);
 }
 
@@ -420,8 +411,34 @@ TEST_F(SlideShowTest, ClosingTheWindowInTheMiddleOfEntriesThatShowNothingEndsThe
     EXPECT_FALSE(GetNextMessage(message));
 }
 
-TEST_F(SlideShowTest, GarbageListsEndInACode)
+TEST_F(SlideShowTest, AListDeletedBetweenStepsEndsTheShowWithTheReason)
 {
+    Settings.continuousLooping = 1;
+    std::string list = List(picture + "\r\n" + picture + "\r\n");
+    ASSERT_EQ(Open(list), kOk);
+    fs::remove(list);
+    Tick();
+    EXPECT_FALSE(SlideShow.active);
+    EXPECT_EQ(Period(), 0u);
+    EXPECT_EQ(NameField(), "L.VLS was moved or deleted");
+}
+
+TEST_F(SlideShowTest, AByteOrderMarkIsNoPartOfTheFirstEntry)
+{
+    Settings.continuousLooping = 1;
+    std::string a = Picture("a.gif"), b = Picture("b.gif");
+    ASSERT_EQ(Open(List("\xEF\xBB\xBF" + a + "\r\n" + b + "\r\n")), kOk);
+    EXPECT_EQ(CurrentImage.path, a);
+    Tick();
+    EXPECT_EQ(CurrentImage.path, b);
+    Tick();   // the next pass starts past the mark too
+    EXPECT_EQ(CurrentImage.path, a);
+    EXPECT_EQ(InformationBeeps(), 0u);
+}
+
+TEST_F(SlideShowTest, BinaryFilesAreNoLists)
+{
+    // Random bytes, a name cut by a NUL: refused before any entry is read.
     std::vector<uint8_t> garbage(200000);
     uint32_t seed = 12345;
     for (uint8_t& byte : garbage) {
@@ -430,16 +447,22 @@ TEST_F(SlideShowTest, GarbageListsEndInACode)
     }
     std::string path = ScratchPath("G.VLS");
     WriteFileBytes(path, garbage);
-    EXPECT_EQ(Open(path), kNoValidImages);
-    EXPECT_FALSE(SlideShow.active);
-    // Devices are neither shown nor counted as bad; a name with a NUL byte in
-    // it is bad, though the file system would find its first half.
     Picture("a.gif");
     Picture("b.gif");
-    Headless.beeps.clear();
-    ASSERT_EQ(Open(List(std::string("/dev/null /dev/zero a.gif\0x b.gif", 33))), kOk);
-    EXPECT_EQ(InformationBeeps(), 1u);
+    for (const std::string& list : {path, List(std::string("a.gif\0x b.gif", 13))}) {
+        Headless.beeps.clear();
+        EXPECT_EQ(Open(list), kBadImageHeader);
+        EXPECT_EQ(LastBox(), "Invalid image header.\n\nFile - " + fs::path(list).filename().string() +
+                                 "\n\nFormat - VLS");
+        EXPECT_FALSE(SlideShow.active);
+        EXPECT_EQ(InformationBeeps(), 0u);
+    }
+    // Devices are neither shown nor counted as bad; bytes from 128 up are text.
+    ASSERT_EQ(Open(List("/dev/null /dev/zero a.gif \xE9t\xE9 b.gif")), kOk);
+    EXPECT_EQ(CurrentImage.path, ScratchPath("a.gif"));
+    Tick();
     EXPECT_EQ(CurrentImage.path, ScratchPath("b.gif"));
+    EXPECT_EQ(InformationBeeps(), 1u);
 }
 
 // Drops, with the temporary lists made in a folder of this test's own.
@@ -596,7 +619,8 @@ TEST_F(DropTest, OneFileOpensByItsContent)
 
     // A directory, a missing file or a device is not opened.
     const std::pair<std::string, std::string> refused[] = {
-        {Directory("sub"), "sub"}, {ScratchPath("gone.gif"), "gone.gif"}, {"/dev/zero", "zero"}};
+        {Directory("sub"), "sub"}, {Directory("sub") + "/", "sub"}, {ScratchPath("gone.gif"), "gone.gif"},
+        {"/dev/zero", "zero"}};
     for (const auto& [path, title] : refused) {
         Drop({path});
         EXPECT_EQ(LastBox(), "Unable to open file.\n\nFile - " + title + "\n\nFormat - Unknown");
@@ -604,8 +628,33 @@ TEST_F(DropTest, OneFileOpensByItsContent)
     }
 }
 
+TEST_F(DropTest, BinaryFilesNoReaderTakesAreRefusedUnderTheFormatTheirNameClaims)
+{
+    const std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    const std::vector<uint8_t> mp3{'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB, 0x90, 0x64};
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        std::string format;
+    };
+    const Case cases[] = {{"photo.gif", png, "GIF"}, {"song.wav", mp3, "WAV"}, {"empty.wav", {}, "WAV"},
+                          {"blob", png, "Unknown"},   {"empty", {}, "Unknown"}};
+    for (const Case& c : cases) {
+        WriteFileBytes(ScratchPath(c.name), c.bytes);
+        Drop({ScratchPath(c.name)});
+        EXPECT_EQ(LastBox(), "Invalid image header.\n\nFile - " + c.name + "\n\nFormat - " + c.format);
+        EXPECT_FALSE(SlideShow.active);
+    }
+}
+
 TEST_F(DropTest, AFailedDropDeletesItsListAndHundredsOfFilesPlay)
 {
+    // No temporary folder: the message names the one that was tried.
+    tmp = ScratchPath("no such folder");
+    Drop({Picture("a.gif"), Picture("b.gif")});
+    EXPECT_EQ(LastBox(), "Unable to save Drap and Drop data.\n\nFile - " + tmp + "\n\nFormat - VLS");
+    tmp = Directory("tmp");
+
     WriteFileBytes(ScratchPath("notes.txt"), {'h', 'i'});
     Drop({ScratchPath("notes.txt"), ScratchPath("gone.gif")});
     EXPECT_EQ(LastBox().rfind("No valid images found.\n\nFile - VLS", 0), 0u) << LastBox();

@@ -1,6 +1,9 @@
 // Wave files on a real sound server: a private one, with a null sink.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <thread>
 
 #include "core/display.h"
 #include "core/drivers.h"
@@ -30,6 +33,11 @@ protected:
         ViewerTest::SetUp();
         Settings.delayTime = 10;
         Settings.cpuSharingEnabled = 0;
+    }
+    void TearDown() override
+    {
+        StopSinkRecording();
+        ViewerTest::TearDown();
     }
     std::string File(const std::string& name, const std::vector<uint8_t>& bytes)
     {
@@ -75,6 +83,65 @@ TEST_F(SoundTest, AWavePlaysToItsEndAndLeavesThePicture)
     ASSERT_TRUE(types && subFormats);
     EXPECT_EQ(types->selection, kFormatWave - 1);
     EXPECT_EQ(subFormats->listItems.at(static_cast<size_t>(subFormats->selection)), "WAV 3.1");
+}
+
+// The tone as the sink's monitor heard it, from a point of the recording on.
+struct Heard {
+    size_t loud = 0;            // samples at least a quarter of the tone's height
+    size_t span = 0;            // from the first loud sample to the last
+    size_t quietAfter = 0;      // samples after the last loud one
+};
+
+Heard Listen(const std::vector<int16_t>& samples, size_t from)
+{
+    Heard heard;
+    size_t first = 0;
+    for (size_t i = from; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) < 1024) {
+            ++heard.quietAfter;
+            continue;
+        }
+        if (heard.loud++ == 0) first = i;
+        heard.span = i - first + 1;
+        heard.quietAfter = 0;
+    }
+    return heard;
+}
+
+// Waits, at most a generous while, for the recording to pass a condition.
+bool RecordingReaches(const std::function<bool(const std::vector<int16_t>&)>& condition)
+{
+    Clock::time_point start = Clock::now();
+    while (!condition(RecordedSamples())) {
+        if (Clock::now() - start > std::chrono::seconds(30)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+TEST_F(SoundTest, AToneTakesItsLengthAndReachesTheSinkWhole)
+{
+    for (double seconds : {0.1, 1.5}) {
+        ASSERT_TRUE(StartSinkRecording());
+        ASSERT_TRUE(RecordingReaches([](const std::vector<int16_t>& s) { return s.size() >= 800; }));
+        size_t from = RecordedSamples().size();
+        size_t length = static_cast<size_t>(seconds * 8000);
+        std::string tone = File("tone.wav", ToneWave(seconds));
+        Clock::time_point start = Clock::now();
+        EXPECT_EQ(Open(tone), kOk);
+        EXPECT_GE(SecondsSince(start), seconds);
+        // Done once the recording holds the tone's length and a quiet half second after whatever came.
+        EXPECT_TRUE(RecordingReaches([&](const std::vector<int16_t>& s) {
+            return s.size() >= from + length + 4000 && Listen(s, from).quietAfter >= 4000;
+        }));
+        StopSinkRecording();
+        Heard heard = Listen(RecordedSamples(), from);
+        // The server's resampling softens the square wave's edges and trims a
+        // few milliseconds at its ends; a player that stops early loses far more.
+        EXPECT_GE(heard.span, length - 400) << seconds << " s";
+        EXPECT_GE(heard.loud, length * 3 / 4) << seconds << " s";
+        EXPECT_LE(heard.loud, length) << seconds << " s";
+    }
 }
 
 TEST_F(SoundTest, WhatIsNotAWaveGoesOnToThePictureReaders)

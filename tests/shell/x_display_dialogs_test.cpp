@@ -35,12 +35,6 @@ protected:
         EXPECT_EQ(RunOnXDisplay("dialogs", "", body, &output), 0) << output;
         return output;
     }
-    // Shell lines that wait (at most 15 s) until a window so searched is there, or gone.
-    static std::string WaitFor(const std::string& search, bool gone = false)
-    {
-        return std::string("for i in $(seq 150); do ") + (gone ? "! " : "") + "xdotool search " + search +
-               " >/dev/null && break; sleep 0.1; done; sleep 0.5\n";
-    }
 };
 
 TEST_F(XDisplayDialogsTest, TheCropGestureShowsTheKeptPixelsAndDeleteLeavesTheCut)
@@ -90,12 +84,12 @@ TEST_F(XDisplayDialogsTest, TheSettingsDialogFollowsTabRefusesLettersAndChangePe
     std::string shot = ScratchPath("settings.ppm");
     // From "Change": seven Tabs reach the delay field, three more "Status Bar".
     std::string output = Run(picture,
-        "xdotool key alt+o; sleep 0.8; xdotool key s\n" + WaitFor("--onlyvisible --name '^Velmorin - Settings$'") +
+        "xdotool key alt+o; sleep 0.8; xdotool key s\n" + WaitForWindow("--onlyvisible --name '^Velmorin - Settings$'") +
         "xdotool key Tab Tab Tab Tab Tab Tab Tab; sleep 0.3\n"
         "xdotool type --delay 100 a7; sleep 0.3\n"
         "xdotool key Tab Tab Tab space; sleep 0.3\n"
         "import -window root -depth 8 " + shot + "\n"
-        "xdotool key Return\n" + WaitFor("--onlyvisible --name '^Velmorin - Settings$'", true) +
+        "xdotool key Return\n" + WaitForWindow("--onlyvisible --name '^Velmorin - Settings$'", true) +
         "xdotool key alt+o; sleep 0.8; xdotool key a; sleep 0.8\n"
         "xdotool key alt+f; sleep 0.8; xdotool key x\n"
         "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n");
@@ -113,9 +107,9 @@ TEST_F(XDisplayDialogsTest, TheAboutBoxOpensFromTheMenuAndClosesWithEscape)
     std::string picture = MakeTestGif("plain.gif", 40, 30);
     std::string counts = ScratchPath("counts.txt");
     Run(picture,
-        "xdotool key alt+h; sleep 0.8; xdotool key b\n" + WaitFor("--onlyvisible --name '^Velmorin - About$'") +
+        "xdotool key alt+h; sleep 0.8; xdotool key b\n" + WaitForWindow("--onlyvisible --name '^Velmorin - About$'") +
         "xdotool search --name '^Velmorin - About$' | wc -l > " + counts + "\n"
-        "xdotool key Escape\n" + WaitFor("--onlyvisible --name '^Velmorin - About$'", true) +
+        "xdotool key Escape\n" + WaitForWindow("--onlyvisible --name '^Velmorin - About$'", true) +
         "xdotool search --onlyvisible --name '^Velmorin - About$' | wc -l >> " + counts + "\n");
     EXPECT_EQ(ReadFileText(counts), "1\n0\n");
 }

@@ -16,22 +16,6 @@
 
 namespace {
 
-// How many places of the screenshot show the whole picture, pixel for pixel.
-int PictureCopies(const Shot& shot, int width, int height)
-{
-    int found = 0;
-    for (int y = 0; y + height <= shot.height; ++y) {
-        for (int x = 0; x + width <= shot.width; ++x) {
-            if (shot.At(x, y) != TestGifColour(0, 0)) continue;
-            bool all = true;
-            for (int py = 0; py < height && all; ++py)
-                for (int px = 0; px < width && all; ++px) all = shot.At(x + px, y + py) == TestGifColour(px, py);
-            found += all;
-        }
-    }
-    return found;
-}
-
 const Colour kProgressBlue = RgbColour(0, 0, 127);
 const Colour kFace = RgbColour(192, 192, 192);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +68,22 @@ std::string ScratchPath(const std::string& name)
     fs::path dir = fs::temp_directory_path() / folder;
     fs::create_directories(dir);
     return (dir / name).string();
+}
+
+std::string ScratchPathOfLength(size_t length, const std::string& name)
+{
+    std::string path = ScratchPath("");
+    if (path.back() != '/') path += '/';
+    while (path.size() + name.size() < length) {
+        size_t left = length - path.size() - name.size();
+        // A folder takes its name and a slash: never leave a single byte over.
+        size_t folder = std::min<size_t>(200, left - 1);
+        if (left - (folder + 1) == 1) --folder;
+        path += std::string(folder, 'd') + '/';
+    }
+    path += name;
+    fs::create_directories(fs::path(path).parent_path());
+    return path;
 }
 
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& data)

@@ -21,6 +21,9 @@ struct Bytes {
 
 // A path in this test's own scratch folder (made on first use).
 std::string ScratchPath(const std::string& name);
+// A scratch path of exactly length bytes that ends in "/name", through
+// folders of at most 200 characters each, which are made.
+std::string ScratchPathOfLength(size_t length, const std::string& name);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& data);
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 std::string ReadFileText(const std::string& path);

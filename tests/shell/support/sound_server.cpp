@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
+#include <pulse/simple.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -21,6 +23,27 @@ namespace {
 
 pid_t server = -1;
 std::string runtime;
+
+struct Recording {
+    pa_simple* stream = nullptr;
+    std::thread reader;
+    std::mutex lock;
+    std::vector<int16_t> samples;
+    bool stop = false;
+} recording;
+
+void ReadMonitor()
+{
+    // Small reads, so the samples come in as the sink plays them.
+    int16_t chunk[160];
+    for (;;) {
+        int error = 0;
+        if (pa_simple_read(recording.stream, chunk, sizeof chunk, &error) < 0) return;
+        std::lock_guard<std::mutex> hold(recording.lock);
+        recording.samples.insert(recording.samples.end(), std::begin(chunk), std::end(chunk));
+        if (recording.stop) return;
+    }
+}
 
 } // namespace
 
@@ -67,6 +90,39 @@ void StopSoundServer()
 std::string SoundServerRuntime()
 {
     return runtime;
+}
+
+bool StartSinkRecording()
+{
+    recording.samples.clear();
+    recording.stop = false;
+    pa_sample_spec format{PA_SAMPLE_S16LE, 8000, 1};
+    pa_buffer_attr buffer{};
+    buffer.maxlength = static_cast<uint32_t>(-1);
+    buffer.fragsize = 320;      // 20 ms
+    recording.stream = pa_simple_new(nullptr, "velmorin tests", PA_STREAM_RECORD, "null.monitor", "monitor", &format,
+                                     nullptr, &buffer, nullptr);
+    if (recording.stream == nullptr) return false;
+    recording.reader = std::thread(ReadMonitor);
+    return true;
+}
+
+std::vector<int16_t> RecordedSamples()
+{
+    std::lock_guard<std::mutex> hold(recording.lock);
+    return recording.samples;
+}
+
+void StopSinkRecording()
+{
+    if (recording.stream == nullptr) return;
+    {
+        std::lock_guard<std::mutex> hold(recording.lock);
+        recording.stop = true;
+    }
+    recording.reader.join();
+    pa_simple_free(recording.stream);
+    recording.stream = nullptr;
 }
 
 std::vector<uint8_t> ToneWave(double seconds, double claimedSeconds)

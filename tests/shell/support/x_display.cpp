@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "tests/shell/support/viewer_fixture.h"
 #include "tests/support/test_support.h"
 
 bool HaveXDisplayTools()
@@ -46,9 +47,37 @@ Shot ReadShot(const std::string& path)
     return shot;
 }
 
+int PictureCopies(const Shot& shot, int width, int height)
+{
+    int found = 0;
+    for (int y = 0; y + height <= shot.height; ++y) {
+        for (int x = 0; x + width <= shot.width; ++x) {
+            if (shot.At(x, y) != TestGifColour(0, 0)) continue;
+            bool all = true;
+            for (int py = 0; py < height && all; ++py)
+                for (int px = 0; px < width && all; ++px) all = shot.At(x + px, y + py) == TestGifColour(px, py);
+            found += all;
+        }
+    }
+    return found;
+}
+
 const char* const kWaitForWindow =
     "for i in $(seq 150); do window=$(xdotool search --name '^Velmorin  $' | head -n 1); "
     "[ -n \"$window\" ] && break; sleep 0.1; done\n";
+
+std::string WaitForWindow(const std::string& search, bool gone)
+{
+    return std::string("for i in $(seq 150); do ") + (gone ? "! " : "") + "xdotool search " + search +
+           " >/dev/null && break; sleep 0.1; done; sleep 0.5\n";
+}
+
+// Its own keys (Print, Alt+Tab, ...) are left out: every key reaches the program.
+const char* const kStartWindowManager =
+    "printf '<openbox_config xmlns=\"http://openbox.org/3.4/rc\"><keyboard/></openbox_config>\\n' > $config/openbox.xml\n"
+    "openbox --sm-disable --config-file $config/openbox.xml >/dev/null 2>&1 & wm=$!\n"
+    "for i in $(seq 150); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; "
+    "sleep 0.1; done\n";
 
 const char* const kRunUntilPartWayThroughFile =
     "size=$(stat -c %s \"$file\")\n"

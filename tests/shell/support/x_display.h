@@ -20,6 +20,9 @@ struct Shot {
     int Count(Colour colour) const;
 };
 Shot ReadShot(const std::string& path);
+// How many places of the screenshot show the whole test picture
+// (MakeTestGif), pixel for pixel.
+int PictureCopies(const Shot& shot, int width, int height);
 
 // Runs body as a bash script on a fresh 800 x 600 Xvfb display, with a
 // settings file of these keys. The script starts with $viewer (the program)
@@ -28,6 +31,12 @@ int RunOnXDisplay(const std::string& name, const std::string& settingsKeys, cons
                   std::string* output);
 // Script lines: wait for the main window to appear, its id in $window.
 extern const char* const kWaitForWindow;
+// Script lines that wait (at most 15 s) until a window so searched by
+// xdotool is there, or gone.
+std::string WaitForWindow(const std::string& search, bool gone = false);
+// Script lines: start openbox ($wm), binding no keys of its own, and wait
+// until it manages the screen.
+extern const char* const kStartWindowManager;
 // Script lines: run the program ($pid) in slices of a few milliseconds until
 // it has read past $fraction percent of $file (through /proc), however fast
 // its load, and leave it stopped there; $pos is where it reads.
