@@ -14,6 +14,7 @@
 #include "core/drivers.h"
 #include "core/image.h"
 #include "core/state.h"
+#include "core/yield.h"
 #include "platform/menu.h"
 #include "platform/message_box.h"
 #include "resources/strings.h"
@@ -100,20 +101,49 @@ bool IsListSpace(int byte)
 
 enum class Read { kEntry, kTooLong, kEnd };
 
-// The next run of non-blank bytes. A run longer than a path may be comes back
-// as kTooLong, and the byte after it starts the next entry. A last entry
-// without a line end counts like any other.
+bool lineStart = true;   // the list's next byte starts a line
+
+// A line that names an existing file (or folder) is that one, blanks and
+// all, so that files whose names hold blanks play. Any other line is read
+// word by word as always, and existing lists keep their meaning; then
+// nothing of it has been read here.
+bool ReadNameWithBlanks(std::string& entry)
+{
+    File& list = SlideShow.listFile;
+    uint64_t start = FileTell(list);
+    std::string line;
+    int byte = FileReadByte(list);
+    for (; byte >= 0 && byte != '\n' && line.size() <= kMaxPathLength; byte = FileReadByte(list))
+        line.push_back(static_cast<char>(byte));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    bool name = line.size() <= kMaxPathLength && line.find_first_of(" \t") != std::string::npos &&
+                line.find('\0') == std::string::npos && KindOf(line) != PathKind::kMissing;
+    if (name) entry = line;
+    else FileSeek(list, start);
+    return name;
+}
+
+// The next entry: a whole line that names a file, else the next run of
+// non-blank bytes. A run longer than a path may be comes back as kTooLong,
+// and the byte after it starts the next entry. A last entry without a line
+// end counts like any other.
 Read ReadEntry(std::string& entry)
 {
     entry.clear();
     int byte;
-    do byte = FileReadByte(SlideShow.listFile);
-    while (byte >= 0 && IsListSpace(byte));
+    for (;;) {
+        if (lineStart && ReadNameWithBlanks(entry)) return Read::kEntry;
+        byte = FileReadByte(SlideShow.listFile);
+        if (byte < 0 || !IsListSpace(byte)) break;
+        lineStart = byte == '\n';
+    }
+    lineStart = false;
     while (byte >= 0 && !IsListSpace(byte)) {
         entry.push_back(static_cast<char>(byte));
         if (entry.size() > kLongestEntry) return Read::kTooLong;
         byte = FileReadByte(SlideShow.listFile);
     }
+    lineStart = byte == '\n';
     return entry.empty() ? Read::kEnd : Read::kEntry;
 }
 
@@ -269,6 +299,7 @@ ErrorCode StartShow()
     }
     RewindList();
     SlideShow.listDir = SplitEntry(CurrentImage.path).directory;
+    lineStart = true;
     SlideShow.anyShown = 0;
     SlideShow.badEntries = 0;
     SlideShow.active = 1;
@@ -325,6 +356,17 @@ void ShowBadCount()
     RefreshStatusField(0, kStatusFileName);
 }
 
+// Between entries that show nothing the queue gets its turn, so that a list
+// of endless folders, delays, missing or unreadable files never shuts the
+// user out. False when what ran there ended the show (Escape, Looping, Exit,
+// closing the window).
+bool ShowGoesOn()
+{
+    YieldWhileWaiting();
+    bool windowGone = ShowWindow.window != kNoWindow && !WindowExists(ShowWindow.window);
+    return SlideShow.active && !windowGone;
+}
+
 ErrorCode RunStep()
 {
     uint32_t delay = Settings.delayTime;
@@ -344,6 +386,7 @@ ErrorCode RunStep()
             if (!SlideShow.anyShown || ++endsPassed == 2) return NoValidImages();
             if (!Settings.continuousLooping) return EndStep(kOk);
             RewindList();
+            lineStart = true;
             continue;
         }
         Entry kind = read == Read::kTooLong ? Entry::kBad : Resolve(entry, path, delay);
@@ -357,6 +400,7 @@ ErrorCode RunStep()
         } else if (kind == Entry::kBad) {
             ShowBadCount();
         }
+        if (!ShowGoesOn()) return EndStep(kOk);
     }
 }
 

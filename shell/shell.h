@@ -50,6 +50,11 @@ constexpr uint16_t kStatusBarId = 502;
 bool StartViewer(const std::vector<std::string>& files);
 // The main loop; returns the exit code.
 int RunMessageLoop();
+// For atexit: when the process ends with the main window still open (the
+// toolkit ends it when the display connection is lost), does what closing
+// the window would have: the settings are written, the temporary list of a
+// drop is deleted, this copy leaves the count.
+void FinishAtAbruptEnd();
 bool WindowsVersionAtLeast(uint8_t major, uint8_t minor);
 bool OnCreate(WindowId window);
 void OnDestroy();
