@@ -43,6 +43,7 @@ namespace {
 
 bool stepping = false;
 bool stepDeferred = false;
+bool lineStart = true;   // the list's next byte starts a line
 
 // Where the steps that showed the last entries began reading, with the entry
 // directory then in force, so that a show can go back: a step from there
@@ -50,6 +51,7 @@ bool stepDeferred = false;
 // length still plays in little memory.
 struct StepStart {
     uint64_t offset;
+    bool lineStart;
     std::string entryDir;
     uint16_t entryDirSet;
 };
@@ -58,7 +60,7 @@ std::deque<StepStart> shownSteps;
 
 StepStart HereInList()
 {
-    return {FileTell(SlideShow.listFile), SlideShow.entryDir, SlideShow.entryDirSet};
+    return {FileTell(SlideShow.listFile), lineStart, SlideShow.entryDir, SlideShow.entryDirSet};
 }
 
 void NoteShownStep(StepStart start)
@@ -100,8 +102,6 @@ bool IsListSpace(int byte)
 }
 
 enum class Read { kEntry, kTooLong, kEnd };
-
-bool lineStart = true;   // the list's next byte starts a line
 
 // A line that names an existing file (or folder) is that one, blanks and
 // all, so that files whose names hold blanks play. Any other line is read
@@ -428,6 +428,7 @@ bool RewindSlideShow()
     if (!SlideShow.active || stepping || shownSteps.size() < 2) return false;
     const StepStart& before = shownSteps[shownSteps.size() - 2];
     if (!FileSeek(SlideShow.listFile, before.offset)) return false;
+    lineStart = before.lineStart;
     SlideShow.entryDir = before.entryDir;
     SlideShow.entryDirSet = before.entryDirSet;
     // The step from there notes its entry again.

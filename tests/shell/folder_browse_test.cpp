@@ -250,4 +250,20 @@ TEST_F(FolderBrowseTest, InsideAShowTheKeysGoToTheNextEntryOrBackOne)
     EXPECT_TRUE(Headless.boxes.empty());
 }
 
+TEST_F(FolderBrowseTest, GoingBackInAShowReadsANameWithBlanksWhole)
+{
+    for (const char* name : {"a b.gif", "c.gif", "d.gif"}) Put(name);
+    // c.gif ends its step in the middle of a line; going back must still
+    // read the line before it as one name.
+    std::string text = In("a b.gif") + "\n" + In("c.gif") + " " + In("d.gif") + "\n";
+    WriteFileBytes(In("L.VLS"), std::vector<uint8_t>(text.begin(), text.end()));
+    Open(In("L.VLS"));
+    ASSERT_EQ(Shown(), "a b.gif");
+    PressKey(VK_SPACE);
+    ASSERT_EQ(Shown(), "c.gif");
+    PressKey(VK_BACK);
+    EXPECT_EQ(Shown(), "a b.gif");
+    EXPECT_EQ(SlideShow.badEntries, 0u);
+}
+
 } // namespace
