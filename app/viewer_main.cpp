@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/process.h"
@@ -23,11 +24,15 @@ int main(int argc, char** argv)
     case StartAction::kRun:
         break;
     }
-    if (!DisplayAvailable()) {
-        std::fprintf(stderr, "velmorin: no display to show the window on (DISPLAY is not set)\n");
+    std::string problem = DisplayProblem();
+    if (!problem.empty()) {
+        std::fprintf(stderr, "velmorin: %s\n", problem.c_str());
         return 1;
     }
     StartQtHost();
+    WatchEndSignals();
+    // The toolkit ends the process itself when the display goes away.
+    std::atexit(FinishAtAbruptEnd);
     if (!StartViewer(line.files)) return 0;
     return RunMessageLoop();
 }

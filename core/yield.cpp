@@ -11,12 +11,28 @@ uint16_t cancelLoad = 0;
 namespace {
 
 constexpr Command kGrayedDuringLoad[] = {
-    kCmdOpen, kCmdExit, kCmdSettings, kCmdHelpIndex, kCmdHelpUsing, kCmdAbout,
+    kCmdOpen, kCmdExit, kCmdSettings, kCmdHelpIndex, kCmdHelpUsing, kCmdAbout, kCmdNext, kCmdPrevious,
 };
+constexpr Command kGrayedWhileWaiting[] = {
+    kCmdOpen, kCmdSettings, kCmdHelpIndex, kCmdHelpUsing, kCmdAbout,
+};
+// A wait hands on at most this many messages a turn, so that a flood of
+// mouse moves cannot starve the sound or the show.
+constexpr int kMessagesPerWaitTurn = 32;
 
-void EnableLoadCommands(bool enabled)
+template <size_t N>
+void EnableCommands(const Command (&commands)[N], bool enabled)
 {
-    for (Command command : kGrayedDuringLoad) Display.enableCommand(command, enabled);
+    for (Command command : commands) Display.enableCommand(command, enabled);
+}
+
+void DispatchTaken()
+{
+    yieldBusy = 1;
+    ParkFiles(kParkFiles);
+    Display.dispatchTakenMessage();
+    ParkFiles(kReopenFiles);
+    yieldBusy = 0;
 }
 
 } // namespace
@@ -27,15 +43,17 @@ void YieldToMessages()
     if (!Settings.cpuSharingEnabled) return;
     // The toolkit runs its menus while a message is looked for, so the
     // commands are grayed before: the menu shows them grayed all through the load.
-    EnableLoadCommands(false);
-    if (Display.takeMessage()) {
-        yieldBusy = 1;
-        ParkFiles(kParkFiles);
-        Display.dispatchTakenMessage();
-        ParkFiles(kReopenFiles);
-        yieldBusy = 0;
-    }
-    EnableLoadCommands(true);
+    EnableCommands(kGrayedDuringLoad, false);
+    if (Display.takeMessage()) DispatchTaken();
+    EnableCommands(kGrayedDuringLoad, true);
+}
+
+void YieldWhileWaiting()
+{
+    cancelLoad = 0;
+    EnableCommands(kGrayedWhileWaiting, false);
+    for (int taken = 0; taken < kMessagesPerWaitTurn && !cancelLoad && Display.takeMessage(); ++taken) DispatchTaken();
+    EnableCommands(kGrayedWhileWaiting, true);
 }
 
 void ParkFiles(ParkMode mode)

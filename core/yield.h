@@ -8,6 +8,11 @@ extern uint16_t cancelLoad;    // Clear asked the running load to stop
 
 // Called once per finished row; the caller then tests cancelLoad.
 void YieldToMessages();
+// Called between the parts of a sound and between the entries of a show
+// step that show nothing, whatever the sharing setting: hands on the
+// messages waiting. Exit stays enabled: leaving only stops the wait. The
+// caller then tests cancelLoad (and the show's state).
+void YieldWhileWaiting();
 enum ParkMode : uint16_t {
     kReopenFiles = 0,   // open the parked input and list files again
     kParkFiles = 1,     // close them, keeping their positions

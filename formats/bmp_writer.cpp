@@ -304,7 +304,7 @@ ErrorCode WriteBmp()
     ImageRecord& image = CurrentImage;
     if (!image.deviceBitmap || !image.complete) return kNothingToSave;
     if (SaveChoice.bitCount != image.infoHeader.bitCount) return kNotImplemented;
-    if (!FileCreate(Output, image.path)) return kOpenFailed;
+    if (!FileCreate(Output, image.path)) return Output.createFailure;
     ErrorCode code = WriteFile();
     if (code != kOk) {
         FileDiscard(Output);

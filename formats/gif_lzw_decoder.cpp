@@ -25,8 +25,8 @@ struct Rows {
     bool interlaced;
 };
 
-// Reads the next data sub-block into SharedBuffer: its size, or kLzwError |
-// the code of what went wrong.
+// Reads the next data sub-block into SharedBuffer: kOk with its size, or the
+// code of what went wrong.
 ErrorCode NextDataBlock(void*, const uint8_t** piece, uint32_t* size)
 {
     int read = FileReadByte(InputFile);

@@ -140,7 +140,7 @@ ErrorCode WriteGif()
     bool empty = image.infoHeader.width <= 0 || image.infoHeader.height <= 0;
     if (!image.deviceBitmap || !image.complete || empty) return kNothingToSave;
     // The new file grows beside the old one and replaces it only when whole.
-    if (!FileCreate(output, image.path)) return kOpenFailed;
+    if (!FileCreate(output, image.path)) return output.createFailure;
     ErrorCode code = WriteBlocks();
     if (code != kOk) FileDiscard(output);
     return code;

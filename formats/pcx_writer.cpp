@@ -196,7 +196,7 @@ ErrorCode WritePcx()
     // The new file grows beside the old one and replaces it only when whole.
     // Static: a File holds its 16 KB buffer.
     static File out;
-    if (!FileCreate(out, image.path)) return kOpenFailed;
+    if (!FileCreate(out, image.path)) return out.createFailure;
     ErrorCode code = WriteWholeFile(out);
     if (code != kOk) FileDiscard(out);
     return code;

@@ -1,12 +1,15 @@
 // libFuzzer target: the group-list reader. The bytes are the list; the show
 // is stepped until it ends (or for a bounded number of steps, since a looping
 // list may play for ever). A small picture sits beside the list so that
-// entries can show something; the search path is the fuzzer's own folder and
-// no sound server is reachable, so no input leaves that folder's world.
+// entries can show something, under a name with blanks too; the search path,
+// and the current folder while an input plays, are the fuzzer's own folder
+// and no sound server is reachable, so no input leaves that folder's world.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "core/image.h"
 #include "core/state.h"
@@ -25,7 +28,8 @@ bool PlaceWorld()
     RegisterGroupFormats();
     const std::string& dir = FuzzDirectory();
     return setenv("PATH", dir.c_str(), 1) == 0 && setenv("PULSE_SERVER", "unix:/nonexistent", 1) == 0 &&
-           WriteBytes(dir + "/a.gif", kPicture, sizeof kPicture);
+           WriteBytes(dir + "/a.gif", kPicture, sizeof kPicture) &&
+           WriteBytes(dir + "/a b.gif", kPicture, sizeof kPicture);
 }
 
 } // namespace
@@ -41,9 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!WriteBytes(list, data + 1, size - 1)) return 0;
     CurrentImage.path = list;
     CurrentImage.fileTitle = "list.vls";
+    // Back to the fuzzer's own folder after: its corpus paths may be relative.
+    static const int home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (home < 0 || chdir(FuzzDirectory().c_str()) != 0) return 0;
     // Only what the steps do to the core matters here, not their codes.
     (void)StepSlideShow();
     for (int step = 1; step < kMostSteps && SlideShow.active; ++step) (void)StepSlideShow();
     if (SlideShow.active) EndSlideShow();
+    (void)!fchdir(home);
     return 0;
 }

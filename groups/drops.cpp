@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/image.h"
 #include "core/path_parts.h"
@@ -33,9 +34,30 @@ ErrorCode OpenOneFile(const std::string& path)
     return OpenByProbing();
 }
 
-// The temporary list: every path on a line of its own, ended by CR LF.
-ErrorCode WriteDropList(const std::vector<std::string>& paths)
+// A dropped or named file as the list holds it: absolute, so that a saved
+// list plays from any folder.
+std::string Absolute(const std::string& path)
 {
+    if (path.empty() || path[0] == '/') return path;
+    char here[4096];
+    if (::getcwd(here, sizeof here) == nullptr) return path;
+    std::string folder = here;
+    return folder.back() == '/' ? folder + path : folder + '/' + path;
+}
+
+// A line end inside a name would split it into entries of its own: such a
+// name is left out.
+bool FitsOnALine(const std::string& path)
+{
+    return path.find_first_of("\r\n") == std::string::npos;
+}
+
+// The temporary list: every path on a line of its own, ended by CR LF.
+ErrorCode WriteDropList(const std::vector<std::string>& named)
+{
+    std::vector<std::string> paths;
+    for (const std::string& path : named)
+        if (FitsOnALine(path)) paths.push_back(Absolute(path));
     for (const std::string& path : paths)
         if (path.size() > kMaxPathLength) return kPathTooLong;
     std::string listPath = CreateTempFile("VLS");
@@ -117,7 +139,7 @@ ErrorCode SaveDropList()
     File destination;
     if (!FileCreate(destination, CurrentImage.path)) {
         FileClose(source);
-        return kOpenFailed;
+        return destination.createFailure;
     }
     for (uint64_t copied = 0; copied < size;) {
         size_t block = static_cast<size_t>(std::min<uint64_t>(size - copied, kSharedBufferSize));

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <sys/stat.h>
 
 #include "core/display.h"
 #include "core/image.h"
 #include "core/state.h"
+#include "core/yield.h"
 #include "formats/drivers.h"
 #include "platform/menu.h"
 #include "platform/message_box.h"
@@ -42,6 +44,31 @@ namespace {
 
 bool stepping = false;
 bool stepDeferred = false;
+bool lineStart = true;   // the list's next byte starts a line
+
+// Where the steps that showed the last entries began reading, with the entry
+// directory then in force, so that a show can go back: a step from there
+// shows that entry again. Only the last few are kept, so a list of any
+// length still plays in little memory.
+struct StepStart {
+    uint64_t offset;
+    bool lineStart;
+    std::string entryDir;
+    uint16_t entryDirSet;
+};
+constexpr size_t kStepsKept = 256;
+std::deque<StepStart> shownSteps;
+
+StepStart HereInList()
+{
+    return {FileTell(SlideShow.listFile), lineStart, SlideShow.entryDir, SlideShow.entryDirSet};
+}
+
+void NoteShownStep(StepStart start)
+{
+    if (shownSteps.size() == kStepsKept) shownSteps.pop_front();
+    shownSteps.push_back(std::move(start));
+}
 
 // Our platform's reading of a list entry's path: '/' separates, there is no
 // drive, and the extension starts at the last '.' of the file name.
@@ -77,20 +104,47 @@ bool IsListSpace(int byte)
 
 enum class Read { kEntry, kTooLong, kEnd };
 
-// The next run of non-blank bytes. A run longer than a path may be comes back
-// as kTooLong, and the byte after it starts the next entry. A last entry
-// without a line end counts like any other.
+// A line that names an existing file (or folder) is that one, blanks and
+// all, so that files whose names hold blanks play. Any other line is read
+// word by word as always, and existing lists keep their meaning; then
+// nothing of it has been read here.
+bool ReadNameWithBlanks(std::string& entry)
+{
+    File& list = SlideShow.listFile;
+    uint64_t start = FileTell(list);
+    std::string line;
+    int byte = FileReadByte(list);
+    for (; byte >= 0 && byte != '\n' && line.size() <= kMaxPathLength; byte = FileReadByte(list))
+        line.push_back(static_cast<char>(byte));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    bool name = line.size() <= kMaxPathLength && line.find_first_of(" \t") != std::string::npos &&
+                line.find('\0') == std::string::npos && KindOf(line) != PathKind::kMissing;
+    if (name) entry = line;
+    else FileSeek(list, start);
+    return name;
+}
+
+// The next entry: a whole line that names a file, else the next run of
+// non-blank bytes. A run longer than a path may be comes back as kTooLong,
+// and the byte after it starts the next entry. A last entry without a line
+// end counts like any other.
 Read ReadEntry(std::string& entry)
 {
     entry.clear();
     int byte;
-    do byte = FileReadByte(SlideShow.listFile);
-    while (byte >= 0 && IsListSpace(byte));
+    for (;;) {
+        if (lineStart && ReadNameWithBlanks(entry)) return Read::kEntry;
+        byte = FileReadByte(SlideShow.listFile);
+        if (byte < 0 || !IsListSpace(byte)) break;
+        lineStart = byte == '\n';
+    }
+    lineStart = false;
     while (byte >= 0 && !IsListSpace(byte)) {
         entry.push_back(static_cast<char>(byte));
         if (entry.size() > kLongestEntry) return Read::kTooLong;
         byte = FileReadByte(SlideShow.listFile);
     }
+    lineStart = byte == '\n';
     return entry.empty() ? Read::kEnd : Read::kEntry;
 }
 
@@ -246,6 +300,7 @@ ErrorCode StartShow()
     }
     RewindList();
     SlideShow.listDir = SplitEntry(CurrentImage.path).directory;
+    lineStart = true;
     SlideShow.anyShown = 0;
     SlideShow.badEntries = 0;
     SlideShow.active = 1;
@@ -253,6 +308,7 @@ ErrorCode StartShow()
     SetLoopingItem(true);
     SlideShow.entryDir.clear();
     SlideShow.entryDirSet = 0;
+    shownSteps.clear();
     return kOk;
 }
 
@@ -301,6 +357,17 @@ void ShowBadCount()
     RefreshStatusField(0, kStatusFileName);
 }
 
+// Between entries that show nothing the queue gets its turn, so that a list
+// of endless folders, delays, missing or unreadable files never shuts the
+// user out. False when what ran there ended the show (Escape, Looping, Exit,
+// closing the window).
+bool ShowGoesOn()
+{
+    YieldWhileWaiting();
+    bool windowGone = ShowWindow.window != kNoWindow && !WindowExists(ShowWindow.window);
+    return SlideShow.active && !windowGone;
+}
+
 ErrorCode RunStep()
 {
     uint32_t delay = Settings.delayTime;
@@ -308,6 +375,7 @@ ErrorCode RunStep()
     RefreshCursor();
     std::string entry;
     std::string path;
+    StepStart start = HereInList();
     // Passing the end twice in one step means a whole pass had nothing to
     // show (its files were deleted meanwhile): looping on would never end.
     int endsPassed = 0;
@@ -319,18 +387,21 @@ ErrorCode RunStep()
             if (!SlideShow.anyShown || ++endsPassed == 2) return NoValidImages();
             if (!Settings.continuousLooping) return EndStep(kOk);
             RewindList();
+            lineStart = true;
             continue;
         }
         Entry kind = read == Read::kTooLong ? Entry::kBad : Resolve(entry, path, delay);
         if (kind == Entry::kShow) {
             ErrorCode code = kOk;
             Shown shown = ShowEntry(path, delay, code);
+            if (shown == Shown::kYes) NoteShownStep(start);
             if (shown != Shown::kSkipped) return code;
         } else if (kind == Entry::kBad && ++SlideShow.badEntries >= kBadEntryLimit) {
             return NoValidImages();
         } else if (kind == Entry::kBad) {
             ShowBadCount();
         }
+        if (!ShowGoesOn()) return EndStep(kOk);
     }
 }
 
@@ -351,6 +422,19 @@ ErrorCode StepSlideShow()
     if (stepDeferred && SlideShow.active) PostStep();
     stepDeferred = false;
     return code;
+}
+
+bool RewindSlideShow()
+{
+    if (!SlideShow.active || stepping || shownSteps.size() < 2) return false;
+    const StepStart& before = shownSteps[shownSteps.size() - 2];
+    if (!FileSeek(SlideShow.listFile, before.offset)) return false;
+    lineStart = before.lineStart;
+    SlideShow.entryDir = before.entryDir;
+    SlideShow.entryDirSet = before.entryDirSet;
+    // The step from there notes its entry again.
+    shownSteps.resize(shownSteps.size() - 2);
+    return true;
 }
 
 void SlideStepRequested()

@@ -40,6 +40,9 @@ void ReportSoundError(uint32_t soundError);
 // The main window's timer tick and WM_SLIDESTEP: one step, unless the show
 // is paused or over. A step asked for while one runs follows it.
 void SlideStepRequested();
+// Makes the show's next step show again the entry before the one it
+// showed last; false (nothing changed) when there is none, or a step runs.
+bool RewindSlideShow();
 // Ends the show: state, timer, list file, menu and status bar.
 void EndSlideShow();
 

@@ -5,6 +5,7 @@
 #include "core/display.h"
 #include "core/image.h"
 #include "core/state.h"
+#include "core/yield.h"
 #include "formats/drivers.h"
 #include "groups/slide_show.h"
 #include "platform/sound.h"
@@ -12,15 +13,40 @@
 
 uint32_t lastSoundError = 0;
 
+namespace {
+
+// The caller waits for the end, but the window stays live meanwhile: between
+// the parts of the sound the queue runs as in a load's yield, and Escape,
+// Clear, Tab, Exit or closing the window stop the sound at once.
+uint32_t PlayUntilTheEnd(SoundDevice& device, bool& stopped)
+{
+    stopped = false;
+    for (;;) {
+        bool done = false;
+        if (uint32_t error = PlaySoundPart(device, done)) return error;
+        if (done) return 0;
+        YieldWhileWaiting();
+        if (cancelLoad) {
+            stopped = true;
+            return 0;
+        }
+    }
+}
+
+} // namespace
+
 ErrorCode PlayWaveFile()
 {
     InvalidateStatusField(kStatusFileName);
     SoundDevice device;
+    bool stopped = false;
     uint32_t error = OpenSound(device, CurrentImage.path);
     if (error == 0) {
-        error = PlaySound(device);
+        error = PlayUntilTheEnd(device, stopped);
         CloseSound(device);
     }
+    // A sound the user stopped ends the load quietly and changes nothing.
+    if (stopped) return kOk;
     if (error == 0) {
         CurrentImage.formatId = kFormatWave;
         CurrentImage.subFormat = kSubWave;

@@ -202,22 +202,60 @@ bool IsRegularFile(const std::string& path)
 
 namespace {
 
+std::string FolderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A sticky folder that everyone may write to, like /tmp.
+bool SharedStickyFolder(const struct stat& folder)
+{
+    return (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+}
+
+// The kernel's own rule for protected links: in a shared sticky folder a
+// link is followed only when it is this user's or the folder owner's, so a
+// link another user planted there cannot aim a save at someone's file.
+bool MayFollowLink(const std::string& link, const struct stat& linkStatus)
+{
+    struct stat folder;
+    if (::stat(FolderOf(link).c_str(), &folder) != 0) return false;
+    return !SharedStickyFolder(folder) || linkStatus.st_uid == ::geteuid() || linkStatus.st_uid == folder.st_uid;
+}
+
 // The file a save replaces: path itself, or the file its symbolic links lead
 // to, so that a link stays a link. A link that leads nowhere names the file
-// to create; a loop of links ends after as many as the system itself follows.
-std::string SaveTarget(const std::string& path)
+// to create; a loop of links ends after as many as the system itself
+// follows. Only a regular file (or none yet) is replaced: a device, a pipe, a
+// socket or a folder is refused and stays as it was.
+bool FindSaveTarget(const std::string& path, std::string& target)
 {
-    std::string target = path;
+    target = path;
     for (int hops = 0; hops < 40; ++hops) {
+        struct stat status;
+        if (::lstat(target.c_str(), &status) != 0) return errno == ENOENT;
+        if (!S_ISLNK(status.st_mode)) return S_ISREG(status.st_mode);
+        if (!MayFollowLink(target, status)) return false;
         char link[4096];
         ssize_t n = ::readlink(target.c_str(), link, sizeof link - 1);
-        if (n < 0) return target;
+        if (n <= 0) return false;
         std::string next(link, static_cast<size_t>(n));
-        size_t slash = target.rfind('/');
-        if (next[0] != '/' && slash != std::string::npos) next = target.substr(0, slash + 1) + next;
+        if (next[0] != '/') next = FolderOf(target) + '/' + next;
         target = next;
     }
-    return target;
+    return false;
+}
+
+// In a sticky folder only the file's owner, the folder's owner or the
+// superuser may rename over a file: the save would be refused at its very end.
+bool StickyFolderKeeps(const std::string& target)
+{
+    struct stat file, folder;
+    if (::lstat(target.c_str(), &file) != 0 || ::stat(FolderOf(target).c_str(), &folder) != 0) return false;
+    uid_t me = ::geteuid();
+    return (folder.st_mode & S_ISVTX) && me != 0 && me != file.st_uid && me != folder.st_uid;
 }
 
 // The new file takes the old one's permission bits, and its owner and group
@@ -225,7 +263,7 @@ std::string SaveTarget(const std::string& path)
 void TakeNatureOf(int fd, const std::string& target)
 {
     struct stat old;
-    if (::stat(target.c_str(), &old) != 0) {
+    if (::lstat(target.c_str(), &old) != 0) {
         mode_t mask = ::umask(0);
         ::umask(mask);
         ::fchmod(fd, 0666 & ~mask);
@@ -242,10 +280,15 @@ void TakeNatureOf(int fd, const std::string& target)
 bool FileCreate(File& file, const std::string& path)
 {
     FileClose(file);
-    file.path = SaveTarget(path);
     file.writing = true;
+    file.createFailure = kOpenFailed;
     // A file this user may not write is not replaced behind its back.
-    file.failed = ::access(file.path.c_str(), F_OK) == 0 && ::access(file.path.c_str(), W_OK) != 0;
+    file.failed = !FindSaveTarget(path, file.path) ||
+                  (::access(file.path.c_str(), F_OK) == 0 && ::access(file.path.c_str(), W_OK) != 0);
+    if (!file.failed && StickyFolderKeeps(file.path)) {
+        file.failed = true;
+        file.createFailure = kCannotReplace;
+    }
     // Beside the real target, so that the rename stays within one file system.
     file.tempPath = file.path + ".XXXXXX";
     if (!file.failed) file.fd = ::mkostemp(file.tempPath.data(), O_CLOEXEC);
@@ -255,6 +298,7 @@ bool FileCreate(File& file, const std::string& path)
         file.writing = false;
         return false;
     }
+    file.createFailure = kOk;
     TakeNatureOf(file.fd, file.path);
     ResetBuffer(file, 0);
     return true;

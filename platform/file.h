@@ -19,6 +19,7 @@ struct File {
     std::string path;         // the reopen record: where the file lives...
     std::string tempPath;     // ...and, when writing, the temporary it grows in
     uint64_t savedPosition = 0;
+    ErrorCode createFailure = kOk;   // why the last FileCreate failed
     // Read side: bytes [bufferPos, bufferEnd) of buffer are the file at
     // bufferOffset + bufferPos. Write side: bufferEnd bytes wait to be written.
     uint64_t bufferOffset = 0;
@@ -116,7 +117,11 @@ bool IsRegularFile(const std::string& path);
 
 // Writing goes to a temporary file beside path; FileCommit renames it over
 // path only once everything is written, FileDiscard removes it. A failed
-// save therefore never destroys the file it would have replaced.
+// save therefore never destroys the file it would have replaced. A symbolic
+// link is followed only where the kernel's protected-links rule would follow
+// it, and only a regular file (or a new name) is replaced. When it fails,
+// file.createFailure says why: kOpenFailed, or kCannotReplace for a file a
+// sticky folder keeps from this user.
 bool FileCreate(File& file, const std::string& path);
 bool FileWrite(File& file, const void* from, size_t count);
 // Checked write: kOk, or the caller's code when the bytes could not be written.

@@ -40,17 +40,43 @@ fs::path InstanceDirectory()
     return fs::temp_directory_path() / ("velmorin-" + std::to_string(getuid()));
 }
 
-// The directory, made if need be; empty when it is not a directory of this
-// user that nobody else may enter.
+// Where the records go when that folder is someone else's (another user made
+// /tmp/velmorin-UID first): under the user's own cache folder, one per
+// machine, since a home folder may be shared between machines. Every copy
+// meets the same foreign folder, so every copy comes here and they still
+// see each other.
+fs::path HomeDirectory()
+{
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    fs::path base;
+    if (cache != nullptr && cache[0] == '/') base = cache;
+    else if (home != nullptr && home[0] == '/') base = fs::path(home) / ".cache";
+    else return {};
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return base / "velmorin" / (std::string("running-") + host);
+}
+
+// A directory of this user that nobody else may enter, made if need be.
+bool MadePrivate(const fs::path& dir)
+{
+    ::mkdir(dir.c_str(), 0700);
+    struct stat info;
+    return ::lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
+           (info.st_mode & 077) == 0;
+}
+
+// The directory of the records; empty when neither place is this user's own.
 fs::path PrivateDirectory()
 {
     fs::path dir = InstanceDirectory();
-    ::mkdir(dir.c_str(), 0700);
-    struct stat info;
-    if (::lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
-        (info.st_mode & 077) != 0)
-        return {};
-    return dir;
+    if (MadePrivate(dir)) return dir;
+    fs::path fallback = HomeDirectory();
+    if (fallback.empty()) return {};
+    std::error_code error;
+    fs::create_directories(fallback.parent_path(), error);
+    return MadePrivate(fallback) ? fallback : fs::path{};
 }
 
 // When the process started, in clock ticks since boot (field 22 of its stat

@@ -11,8 +11,9 @@
 
 namespace {
 
-// Generous for a settings file; a larger one is not ours and is read no further.
-constexpr uint64_t kMaxProfileBytes = 1 << 20;
+// Generous for a settings file. A larger one is not rewritten: it is read
+// as empty, and writes leave it as it is.
+constexpr uint64_t kMaxProfileBytes = 64 << 20;
 
 std::string Trim(const std::string& text)
 {
@@ -32,17 +33,36 @@ std::string PathOf(const std::string& file)
     return ProfileDirectory() + "/" + file;
 }
 
-// The file as lines, without their line ends; none when it cannot be read.
-std::vector<std::string> ReadLines(const std::string& file)
+// The whole file, or false when it is there but cannot be read to its end
+// (not readable, not a regular file, past the cap, a failed read). A file
+// that is not there yet reads as empty.
+bool ReadWhole(const std::string& path, std::string& text)
 {
-    std::vector<std::string> lines;
+    text.clear();
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0) return errno == ENOENT;
     File in;
-    if (!FileOpenRead(in, PathOf(file))) return lines;
-    uint64_t length = FileLength(in);
-    if (length > kMaxProfileBytes) length = kMaxProfileBytes;
-    std::string text(length, '\0');
-    text.resize(FileRead(in, text.data(), text.size()));
+    bool whole = FileOpenRead(in, path);
+    char block[4096];
+    while (whole) {
+        size_t got = FileRead(in, block, sizeof block);
+        if (got == 0) break;
+        text.append(block, got);
+        whole = text.size() <= kMaxProfileBytes;
+    }
+    whole = whole && !in.failed;
     FileClose(in);
+    if (!whole) text.clear();
+    return whole;
+}
+
+// The file as lines, without their line ends; false (and no lines) when it
+// could not be read whole, so that nothing is written back from a part of it.
+bool ReadLines(const std::string& file, std::vector<std::string>& lines)
+{
+    lines.clear();
+    std::string text;
+    if (!ReadWhole(PathOf(file), text)) return false;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -50,7 +70,7 @@ std::vector<std::string> ReadLines(const std::string& file)
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    return lines;
+    return true;
 }
 
 // "[name]" lines, with the name trimmed.
@@ -101,7 +121,8 @@ KeyPlace FindKey(const std::vector<std::string>& lines, const std::string& secti
 
 std::optional<std::string> FindValue(const std::string& file, const std::string& section, const std::string& key)
 {
-    std::vector<std::string> lines = ReadLines(file);
+    std::vector<std::string> lines;
+    ReadLines(file, lines);
     KeyPlace place = FindKey(lines, section, key);
     if (place.keyLine == SIZE_MAX) return std::nullopt;
     const std::string& line = lines[place.keyLine];
@@ -169,7 +190,8 @@ int16_t ReadProfileInt(const std::string& file, const std::string& section, cons
 bool WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& value)
 {
-    std::vector<std::string> lines = ReadLines(file);
+    std::vector<std::string> lines;
+    if (!ReadLines(file, lines)) return false;
     KeyPlace place = FindKey(lines, section, key);
     std::string line = key + "=" + value;
     if (place.keyLine != SIZE_MAX) {
@@ -185,7 +207,8 @@ bool WriteProfileString(const std::string& file, const std::string& section, con
 
 bool DeleteProfileKey(const std::string& file, const std::string& section, const std::string& key)
 {
-    std::vector<std::string> lines = ReadLines(file);
+    std::vector<std::string> lines;
+    if (!ReadLines(file, lines)) return false;
     KeyPlace place = FindKey(lines, section, key);
     if (place.keyLine == SIZE_MAX) return true;
     lines.erase(lines.begin() + static_cast<ptrdiff_t>(place.keyLine));

@@ -20,7 +20,9 @@ int16_t ReadProfileInt(const std::string& file, const std::string& section, cons
                        int16_t defaultValue);
 // Sets key to value, adding the section and the key when they are missing.
 // The file is rewritten whole, beside itself first, and renamed over the old
-// one only once written. False when it cannot be written.
+// one only once written. False when it cannot be written, and when a file is
+// there that could not be read whole (unreadable, not a regular file, over
+// 64 MiB): that one is left as it is.
 bool WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& value);
 bool DeleteProfileKey(const std::string& file, const std::string& section, const std::string& key);

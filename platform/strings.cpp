@@ -34,6 +34,7 @@ constexpr Entry kTable[] = {
     {kWritePaletteData, "Unable to write Palette Data."},
     {kPathTooLong, "File path exceeds OpenFile structure size."},
     {kBadSoundFile, "Invalid sound file."},
+    {kCannotReplace, "Unable to replace file."},
 
     {kStrGifNotice1, "This image was stored using the Morvek Velmorin Viewer.\n\r"},
     {kStrGifNotice2, "Velmorin views and converts GIF, BMP and PCX pictures.\n\r"},

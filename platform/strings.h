@@ -30,6 +30,7 @@ enum class [[nodiscard]] ErrorCode : uint16_t {
     kPathTooLong = 23,
     kBadSoundFile = 24,
     kSoundFailed = 25,              // no text: the sound service's own is shown
+    kCannotReplace = 26,            // a sticky folder keeps another user's file
     kGifBadScreenDescriptor = 300,
     kGifBadGlobalTable = 301,
     kGifBadImageDescriptor = 302,

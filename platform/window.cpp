@@ -723,6 +723,17 @@ void NoteAppActivated(bool active)
         if (IsTopLevel(record)) PostMessageTo(id, WM_ACTIVATEAPP, active ? 1 : 0, 0);
 }
 
+bool NoteEndRequested()
+{
+    bool any = false;
+    for (auto& [id, record] : System().windows) {
+        if (!IsTopLevel(record)) continue;
+        PostMessageTo(id, WM_CLOSE, 0, 0);
+        any = true;
+    }
+    return any;
+}
+
 void NoteMouse(WindowId topLevel, uint16_t message, uint16_t keyFlags, int32_t x, int32_t y)
 {
     WindowSystem& s = System();

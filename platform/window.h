@@ -297,6 +297,16 @@ bool TakeRaiseRequest();
 // may enter (it also holds help's forwarding pages); "" when it is not so.
 std::string PrivateFolder();
 
+// SIGTERM, SIGINT and SIGHUP do what the user's Exit does: CatchEndSignals
+// routes them to a pipe whose reading end it returns (-1 when there is none),
+// for the toolkit to watch; TakeEndRequest, called when it is readable,
+// closes every top-level window with WM_CLOSE. A second signal of a kind
+// ends the program at once.
+int CatchEndSignals();
+void TakeEndRequest();
+// Posts WM_CLOSE to every top-level window; false when there is none.
+bool NoteEndRequested();
+
 // Ends every window and empties the queue, timers and focus: a fresh start
 // for the next test or the next run.
 void ResetWindowSystem();

@@ -13,6 +13,8 @@ enum Command : uint16_t {
     kCmdSettings = 109,
     kCmdSaveSettings = 110,
     kCmdCrop = 112,
+    kCmdNext = 113,
+    kCmdPrevious = 114,
     kCmdOpen = 200,
     kCmdSave = 201,
 };

@@ -5,6 +5,9 @@ const MenuTemplate VelmorinMainMenu = {{
         {kCmdOpen, "File &Open...", false, false},
         {kCmdSave, "File &Save...", false, false},
         {0, "", false, false},
+        {kCmdNext, "&Next\tSpace", false, false},
+        {kCmdPrevious, "&Previous\tBackSpace", false, false},
+        {0, "", false, false},
         {kCmdExit, "E&xit", false, false},
     }},
     {"&Options", {

@@ -61,6 +61,8 @@ PY
   printf '\001/\r\n5\r\na.gif\r\nmissing.bmp\r\n%s\r\n007\r\na\n' "$(printf 'x%.0s' {1..130})" \
     >"$corpus/grouplist/mixed.vls"
   printf '\000./\n250\n-5\na.gif' >"$corpus/grouplist/plain.vls"
+  # Names with blanks (a whole line names "a b.gif"), and a line end inside a name.
+  printf '\001a b.gif\r\na.gif a b.gif\r\n a b.gif\na\nb.gif\r\na b.gif' >"$corpus/grouplist/blanks.vls"
   rm -rf "$work"
   touch "$corpus/.seeded"
 }

@@ -12,7 +12,7 @@ packages=(
   desktop-file-utils xdg-utils libfile-mimeinfo-perl shared-mime-info groff
   librsvg2-bin dpkg-dev file x11-utils lintian
   weston qt6-wayland
-  libsndfile1-dev libpulse-dev pulseaudio
+  libsndfile1-dev libpulse-dev pulseaudio libxcb1-dev
   clang libclang-rt-14-dev llvm
 )
 

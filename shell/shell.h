@@ -12,6 +12,7 @@
 #include "platform/menu.h"
 #include "platform/paint.h"
 #include "platform/window.h"
+#include "shell/folder_walk.h"
 
 struct ShellRecord {
     WindowId mainWindow;
@@ -49,6 +50,11 @@ constexpr uint16_t kStatusBarId = 502;
 bool StartViewer(const std::vector<std::string>& files);
 // The main loop; returns the exit code.
 int RunMessageLoop();
+// For atexit: when the process ends with the main window still open (the
+// toolkit ends it when the display connection is lost), does what closing
+// the window would have: the settings are written, the temporary list of a
+// drop is deleted, this copy leaves the count.
+void FinishAtAbruptEnd();
 bool WindowsVersionAtLeast(uint8_t major, uint8_t minor);
 bool OnCreate(WindowId window);
 void OnDestroy();
@@ -64,6 +70,14 @@ void TogglePause();
 void AdvanceShow();
 void EscapeAll();
 bool PointInImage(int16_t x, int16_t y);
+// Space and BackSpace, n and p, Next and Previous: the next or previous file
+// of the picture's folder that a picture reader takes, round past either end
+// with a beep; inside a show, its next entry (as Tab) or the one before.
+void StepThroughFolder(WalkDirection direction);
+// What the last step through a folder says beside the name of the picture it
+// left ("skipped BAD.GIF"); "" once another picture or none is shown.
+std::string FolderStepNote();
+void ForgetFolderStepNote();
 
 // Painting and palettes.
 void PaintMainWindow();

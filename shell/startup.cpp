@@ -120,6 +120,14 @@ int RunMessageLoop()
     return QuitCode();
 }
 
+void FinishAtAbruptEnd()
+{
+    if (Shell.mainWindow == kNoWindow || !WindowExists(Shell.mainWindow)) return;
+    ProfileSettings(kProfileWrite);
+    DeleteDropList();
+    LeaveInstances();
+}
+
 bool OnCreate(WindowId window)
 {
     Shell.helpMessage = RegisterMessageName("commdlg_help");

@@ -103,6 +103,7 @@ void PaintNameField(DeviceContext& dc, const Rect& paint)
 {
     std::string text = CurrentImage.fileTitle;
     if (!SlideShow.listTitle.empty()) text += " in " + SlideShow.listTitle;
+    else if (std::string note = FolderStepNote(); !note.empty()) text += " (" + note + ")";
     if (text.empty()) {
         PaintFlat(dc, paint, kStatusFileName);
         return;

@@ -74,6 +74,8 @@ void OnCommand(uint16_t command)
     case kCmdLooping: StopShow(); break;
     case kCmdClear: ClearView(); break;
     case kCmdCrop: ToggleCropMode(); break;
+    case kCmdNext: StepThroughFolder(WalkDirection::kNext); break;
+    case kCmdPrevious: StepThroughFolder(WalkDirection::kPrevious); break;
     case kCmdSaveSettings:
         Settings.saveSettings = Settings.saveSettings ? 0 : 1;
         CheckMenuCommand(Shell.menu, kCmdSaveSettings, Settings.saveSettings != 0);
@@ -120,6 +122,9 @@ void OnKeyDown(uint16_t key)
     case VK_TAB: AdvanceShow(); return;
     case VK_PAUSE: TogglePause(); return;
     case VK_DELETE: ApplyCrop(); return;
+    // Stepping to another picture keeps full screen.
+    case VK_SPACE: case 'N': StepThroughFolder(WalkDirection::kNext); return;
+    case VK_BACK: case 'P': StepThroughFolder(WalkDirection::kPrevious); return;
     default: break;
     }
     if (View.fullScreen && key != VK_SHIFT && key != VK_CONTROL) ToggleFullScreen();
@@ -248,6 +253,7 @@ void ClearView()
 {
     cancelLoad = 1;
     CurrentImage.fileTitle.clear();
+    ForgetFolderStepNote();
     InvalidateStatusField(kStatusFileName);
     InvalidateStatusField(kStatusProgress);
     ClearImage();

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/file.h"
@@ -267,6 +269,107 @@ TEST(File, SaveThroughASymbolicLinkReplacesItsTarget)
     ASSERT_TRUE(Save(dangling, {'n'}));
     EXPECT_TRUE(fs::is_symlink(dangling));
     EXPECT_EQ(ReadFileBytes(ScratchPath("real/new.gif")), std::vector<uint8_t>{'n'});
+}
+
+// Acting as other users needs the superuser: links and files are given to
+// these ids, and a child process takes one of them for itself.
+constexpr uid_t kOtherUser = 65534;
+constexpr uid_t kThirdUser = 65533;
+
+// A fresh sticky folder that everyone may write to, like /tmp.
+std::string StickyFolder(const std::string& name)
+{
+    std::string folder = FreshPath(name);
+    fs::create_directory(folder);
+    ::chmod(fs::path(folder).parent_path().c_str(), 0755);
+    ::chmod(folder.c_str(), 01777);
+    return folder;
+}
+
+// A save through a link, in a folder of this kind and with a link of this
+// owner, follows it only where the kernel's protected-links rule would.
+TEST(File, SaveFollowsALinkOnlyWhereTheKernelWould)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to give links to another user";
+    struct Case {
+        const char* what;
+        bool sticky;
+        uid_t linkOwner;
+        bool followed;
+    } cases[] = {
+        {"another user's link in a sticky shared folder", true, kOtherUser, false},
+        {"my own link in a sticky shared folder", true, 0, true},
+        {"another user's link in a plain folder", false, kOtherUser, true},
+    };
+    for (const Case& c : cases) {
+        std::string folder = c.sticky ? StickyFolder("shared") : FreshPath("plain");
+        fs::create_directories(folder);
+        std::string secret = ScratchPath("secret.txt");
+        WriteFileBytes(secret, {'s'});
+        std::string link = folder + "/out.gif";
+        fs::create_symlink(secret, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        File file;
+        bool created = FileCreate(file, link);
+        EXPECT_EQ(created, c.followed) << c.what;
+        if (created) ASSERT_TRUE(FileWrite(file, "n", 1) && FileCommit(file)) << c.what;
+        else EXPECT_EQ(file.createFailure, kOpenFailed) << c.what;
+        EXPECT_EQ(ReadFileBytes(secret), std::vector<uint8_t>{static_cast<uint8_t>(c.followed ? 'n' : 's')}) << c.what;
+        EXPECT_TRUE(fs::is_symlink(link)) << c.what;
+        fs::remove(link);
+        fs::remove(secret);
+    }
+}
+
+// Only a regular file is replaced, directly or through a link: a pipe, a
+// folder or a device gets "Unable to open file." and stays what it was.
+TEST(File, SaveRefusesWhatIsNotARegularFile)
+{
+    std::string folder = FreshPath("kinds");
+    fs::create_directories(folder);
+    std::string fifo = folder + "/pipe", sub = folder + "/folder", device = folder + "/null";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(sub);
+    std::vector<std::string> targets{fifo, sub};
+    // Making a device node needs a privilege that a container may withhold.
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) targets.push_back(device);
+    for (const std::string& target : targets) {
+        std::string link = target + ".link";
+        fs::create_symlink(target, link);
+        for (const std::string& path : {target, link}) {
+            File file;
+            EXPECT_FALSE(FileCreate(file, path)) << path;
+            EXPECT_EQ(file.createFailure, kOpenFailed) << path;
+            EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(target))) << path;
+        }
+        EXPECT_TRUE(fs::is_symlink(link));
+    }
+    EXPECT_EQ(FolderEntries(fifo).size(), 2 * targets.size()) << "a temporary was left behind";
+}
+
+// Another user's file in a sticky folder cannot be renamed over: the save
+// says so before writing, and the file stays.
+TEST(File, ASaveThatAStickyFolderWouldRefuseSaysTheFileCannotBeReplaced)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to act as two other users";
+    std::string folder = StickyFolder("sticky");
+    std::string theirs = folder + "/theirs.gif";
+    WriteFileBytes(theirs, {'o'});
+    ASSERT_EQ(::chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(kThirdUser) != 0 || ::setuid(kThirdUser) != 0) ::_exit(2);
+        File file;
+        bool created = FileCreate(file, theirs);
+        ::_exit(!created && file.createFailure == kCannotReplace ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadFileBytes(theirs), std::vector<uint8_t>{'o'});
+    EXPECT_EQ(FolderEntries(theirs), std::vector<std::string>{"theirs.gif"});
 }
 
 } // namespace

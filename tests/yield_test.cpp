@@ -92,9 +92,9 @@ TEST(Yield, OneMessagePerRowWithFilesParkedAndCommandsGrayed)
     // The first row: progress, the yield, then that row is repainted.
     const std::vector<std::string> firstRow = {
         "repaintStatusField 3",
-        "gray 200", "gray 102", "gray 109", "gray 104", "gray 105", "gray 103",
+        "gray 200", "gray 102", "gray 109", "gray 104", "gray 105", "gray 103", "gray 113", "gray 114",
         "dispatch",
-        "enable 200", "enable 102", "enable 109", "enable 104", "enable 105", "enable 103",
+        "enable 200", "enable 102", "enable 109", "enable 104", "enable 105", "enable 103", "enable 113", "enable 114",
         "invalidateRect 0 0 1 1", "updateWindow",
     };
     auto start = std::find(Recorded.calls.begin(), Recorded.calls.end(), firstRow[0]);

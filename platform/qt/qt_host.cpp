@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QIcon>
@@ -16,6 +17,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -23,6 +25,8 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
+#include <xcb/xcb.h>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -218,8 +222,20 @@ protected:
     {
         std::vector<std::string> paths;
         for (const QUrl& url : data->urls())
-            if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+            if (IsHere(url)) paths.push_back(QFile::encodeName(WithoutHost(url).toLocalFile()).toStdString());
         return paths;
+    }
+    // A file address names a file of this machine when it has no host or
+    // "localhost"; one of another host is no file here.
+    static bool IsHere(const QUrl& url)
+    {
+        return url.isLocalFile() &&
+               (url.host().isEmpty() || url.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0);
+    }
+    static QUrl WithoutHost(QUrl url)
+    {
+        url.setHost(QString());
+        return url;
     }
     void dragEnterEvent(QDragEnterEvent* e) override
     {
@@ -354,6 +370,10 @@ struct QtState {
     std::map<WindowId, std::unique_ptr<TopWidget>> tops;
     std::unique_ptr<QTimer> wake;
     std::unique_ptr<QTimer> raisePoll;
+    std::unique_ptr<QSocketNotifier> endSignals;
+    // The display's answer, held until the toolkit has its own connection:
+    // an X server resets when its last client leaves, and refuses meanwhile.
+    xcb_connection_t* displayProbe = nullptr;
     int argc = 1;
     char* argv[2] = {const_cast<char*>("velmorin"), nullptr};
 };
@@ -685,13 +705,36 @@ const HostOps kQtHost = {
 
 } // namespace
 
-bool DisplayAvailable()
+namespace {
+
+// The platform Qt will start on: QT_QPA_PLATFORM's name (before any
+// ':options'), else X when DISPLAY is set and Wayland is not.
+std::string ChosenPlatform()
 {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && *platform) return true;
-    const char* x11 = std::getenv("DISPLAY");
+    if (platform && *platform) {
+        std::string name = platform;
+        return name.substr(0, name.find(':'));
+    }
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
+    return wayland && *wayland ? "wayland" : "xcb";
+}
+
+} // namespace
+
+std::string DisplayProblem()
+{
+    if (ChosenPlatform() != "xcb") return {};
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return "no display to show the window on (DISPLAY is not set)";
+    // Qt would abort on a display it cannot open: ask the server first.
+    QtState& q = State();
+    if (q.displayProbe != nullptr) xcb_disconnect(q.displayProbe);
+    q.displayProbe = xcb_connect(display, nullptr);
+    if (xcb_connection_has_error(q.displayProbe) == 0) return {};
+    xcb_disconnect(q.displayProbe);
+    q.displayProbe = nullptr;
+    return std::string("cannot open the display ") + display;
 }
 
 void StartQtHost()
@@ -713,6 +756,8 @@ void StartQtHost()
             NoteAppActivated(state == Qt::ApplicationActive);
         });
     }
+    if (q.displayProbe != nullptr) xcb_disconnect(q.displayProbe);
+    q.displayProbe = nullptr;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         SetScreenSize(screen->geometry().width(), screen->geometry().height());
     Host = kQtHost;
@@ -720,4 +765,13 @@ void StartQtHost()
     InstallQtFileDialogs();
     InstallQtDialogs();
     InstallQtHelp();
+}
+
+void WatchEndSignals()
+{
+    QtState& q = State();
+    int fd = CatchEndSignals();
+    if (fd < 0 || q.endSignals) return;
+    q.endSignals = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(q.endSignals.get(), &QSocketNotifier::activated, [] { TakeEndRequest(); });
 }

@@ -2,8 +2,15 @@
 // program's main() needs no Qt header.
 #pragma once
 
-// True when there is a screen to show windows on (an X or Wayland display, or
-// a Qt platform named in QT_QPA_PLATFORM, such as "offscreen" for tests).
-bool DisplayAvailable();
+#include <string>
+
+// Why there is no screen to show windows on, in one line; "" when there is
+// one (an X display that answers, Wayland, or a Qt platform named in
+// QT_QPA_PLATFORM, such as "offscreen" for tests). Asked before the toolkit
+// starts, which would abort on a display it cannot open.
+std::string DisplayProblem();
 // Creates the application object once and installs the Qt host (platform/host.h).
 void StartQtHost();
+// SIGTERM, SIGINT and SIGHUP close the windows as Exit does, through the
+// message queue (after StartQtHost).
+void WatchEndSignals();

@@ -88,7 +88,7 @@ TEST_F(MainWindowTest, StartsWithTheTitleTheMenuAndEverythingEmpty)
     EXPECT_EQ(WindowCaption(Shell.mainWindow), "Velmorin  ");
     EXPECT_TRUE(WindowVisible(Shell.mainWindow));
     EXPECT_EQ(MenuText(),
-              "&Files: File &Open... File &Save... - E&xit\n"
+              "&Files: File &Open... File &Save... - &Next\tSpace &Previous\tBackSpace - E&xit\n"
               "&Options: &Settings... - &Full Screen\tf2 &Looping\tf3 &Clear\tf4 C&rop\tf5 - S&ave Settings\n"
               "&Help: &Index Using &Help - A&bout Velmorin...\n");
     EXPECT_TRUE(State(kCmdSave) & MF_GRAYED);
@@ -319,18 +319,31 @@ TEST(StartupTest, StaleRecordsOfLiveProcessesAreNeitherCountedNorSignalled)
     EXPECT_FALSE(stranger.Raised());
 }
 
-// Records live only in a directory of this user that nobody else may enter.
-TEST(StartupTest, AnOpenRecordDirectoryIsNotTrusted)
+// Records live only in a directory of this user that nobody else may enter:
+// when the usual one is open to others, every copy keeps its record in one
+// under the user's cache folder instead, and the copies still see each other.
+TEST(StartupTest, AnOpenRecordDirectoryIsNotTrustedAndTheCopiesMeetUnderTheHomeFolder)
 {
     PrepareHeadless();
-    OtherCopy first;
+    std::string cache = ScratchPath("cache");
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     std::string dir = getenv("VELMORIN_INSTANCE_DIR");
     std::filesystem::permissions(dir, std::filesystem::perms::others_write, std::filesystem::perm_options::add);
-    ASSERT_TRUE(StartViewer({}));
-    Pump();
-    EXPECT_TRUE(Headless.boxes.empty());
+    OtherCopy first;
+    Headless.answers.push_back(IDNO);
+    EXPECT_FALSE(StartViewer({}));
+    ASSERT_EQ(Headless.boxes.size(), 1u);
+    EXPECT_EQ(Headless.boxes[0].text, "Application is already running !\n\nDo you want to start another copy ?");
+    EXPECT_TRUE(first.Raised());
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    std::string fallback = cache + "/velmorin/running-" + host;
+    struct stat info;
+    ASSERT_EQ(::stat(fallback.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    unsetenv("XDG_CACHE_HOME");
     StopViewerHeadless();
-    EXPECT_FALSE(first.Raised());
 }
 
 // The user may raise the picture limit for a picture that honestly needs more.

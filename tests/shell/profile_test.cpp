@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/profile.h"
 #include "tests/support/test_support.h"
@@ -102,6 +105,63 @@ TEST_F(ProfileTest, TheFirstWriteMakesTheFolderAndLeavesNoTemporary)
         ++entries;
     }
     EXPECT_EQ(entries, 1u);
+}
+
+// Runs body in a child process as this user, when the test may take one (as
+// the superuser); false from the child, or a failed switch, fails the test.
+void AsUser(uid_t user, bool (*body)())
+{
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(2);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// The file is never written back from a part of it: a large one keeps every
+// line, and one that cannot be read whole is left as it is.
+TEST_F(ProfileTest, AFileThatCannotBeReadWholeIsNeverWrittenBack)
+{
+    std::string path = ProfileDirectory() + "/t.ini";
+    // Two megabytes of another program's sections, then ours.
+    std::string others;
+    for (int i = 0; others.size() < (2u << 20); ++i) others += "[other" + std::to_string(i) + "]\nkey=value\n";
+    WriteProfile(others + "[velmorin]\nk=1\n");
+    ASSERT_TRUE(WriteProfileString("t.ini", "velmorin", "k", "2"));
+    EXPECT_EQ(ReadProfile(), others + "[velmorin]\nk=2\n");
+
+    // Past the cap (a sparse file): read as empty, never written.
+    WriteProfile("[velmorin]\nk=1\n");
+    std::filesystem::resize_file(path, (64u << 20) + 1);
+    EXPECT_EQ(ReadProfileString("t.ini", "velmorin", "k", "dflt", 40), "dflt");
+    EXPECT_FALSE(WriteProfileString("t.ini", "velmorin", "k", "2"));
+    EXPECT_FALSE(DeleteProfileKey("t.ini", "velmorin", "k"));
+    EXPECT_EQ(std::filesystem::file_size(path), (64u << 20) + 1);
+
+    // A pipe is not read, and stays a pipe.
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_FALSE(WriteProfileString("t.ini", "velmorin", "k", "2"));
+    EXPECT_TRUE(std::filesystem::is_fifo(path));
+
+    // Writable but not readable: only another user than the superuser meets it.
+    std::filesystem::remove(path);
+    WriteProfile("[velmorin]\nk=1\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(WriteProfileString("t.ini", "velmorin", "k", "2"));
+    } else {
+        constexpr uid_t kOtherUser = 65534;
+        ASSERT_EQ(::chown(ProfileDirectory().c_str(), kOtherUser, kOtherUser), 0);
+        ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherUser), 0);
+        AsUser(kOtherUser, [] { return !WriteProfileString("t.ini", "velmorin", "k", "2"); });
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    EXPECT_EQ(ReadProfile(), "[velmorin]\nk=1\n");
 }
 
 } // namespace

@@ -374,6 +374,44 @@ TEST_F(SlideShowTest, AListDeletedWhileItIsParkedEndsTheLoopingShow)
     DestroyWindowOf(deleter);
 }
 
+// A step reads on through entries that show nothing, but hands the queue a
+// turn after each: Escape ends it there, however long the run of such
+// entries, and the picture after them never shows.
+TEST_F(SlideShowTest, EscapeAnswersInTheMiddleOfEntriesThatShowNothing)
+{
+    std::string list = ScratchPath("L.VLS");
+    struct Run {
+        const char* what;
+        std::string entry;
+    } runs[] = {{"folders", Directory("folder")}, {"delays", "3"}, {"the list itself", list}, {"a device", "/dev/null"}};
+    for (const Run& run : runs) {
+        std::string text;
+        for (int i = 0; i < 2000; ++i) text += run.entry + "\r\n";
+        List(text + picture + "\r\n");
+        PostMessageTo(Shell.mainWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_EQ(Open(list), kOk) << run.what;
+        EXPECT_NE(CurrentImage.path, ScratchPath("picture.gif")) << run.what;
+        EXPECT_FALSE(SlideShow.active) << run.what;
+        EXPECT_TRUE(Headless.boxes.empty()) << run.what;
+    }
+}
+
+TEST_F(SlideShowTest, ClosingTheWindowInTheMiddleOfEntriesThatShowNothingEndsTheShowQuietly)
+{
+    std::string list = ScratchPath("L.VLS");
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += list + "\r\n";
+    List(text + picture + "\r\n");
+    PostMessageTo(Shell.mainWindow, WM_CLOSE, 0, 0);
+    EXPECT_EQ(Open(list), kOk);
+    EXPECT_FALSE(WindowExists(Shell.mainWindow));
+    EXPECT_NE(CurrentImage.path, ScratchPath("picture.gif"));
+    EXPECT_FALSE(SlideShow.active);
+    EXPECT_TRUE(Headless.boxes.empty());
+    Message message;
+    EXPECT_FALSE(GetNextMessage(message));
+}
+
 TEST_F(SlideShowTest, AListDeletedBetweenStepsEndsTheShowWithTheReason)
 {
     Settings.continuousLooping = 1;
@@ -512,6 +550,49 @@ TEST_F(DropTest, SeveralFilesOnTheCommandLinePlayAsADropOfThem)
     EXPECT_EQ(CurrentImage.path, a);
     Tick();
     EXPECT_EQ(CurrentImage.path, b);
+}
+
+// Names with blanks play, given on the command line (relative to the folder
+// the program started in) or dropped; the list holds them absolute, one whole
+// line each, and a name holding a line end is left out rather than split.
+TEST_F(DropTest, NamesWithBlanksPlayAndTheListHoldsAbsolutePaths)
+{
+    std::string a = Picture("with blanks/a b.gif"), b = Picture("with blanks/c  d .gif");
+    Picture("with blanks/e\nf.gif");   // there, but its name cannot be one line
+    std::string here = fs::current_path().string();
+    fs::current_path(ScratchPath("with blanks"));
+    StopViewerHeadless();
+    WithTemporaryFolder([&] {
+        PrepareHeadless();
+        ASSERT_TRUE(StartViewer({"a b.gif", "e\nf.gif", "c  d .gif"}));
+        Pump();
+    });
+    fs::current_path(here);
+    ASSERT_EQ(TempLists().size(), 1u);
+    std::string text = a + "\r\n" + b + "\r\n";
+    EXPECT_EQ(ReadFileBytes(TempLists()[0]), std::vector<uint8_t>(text.begin(), text.end()));
+    EXPECT_TRUE(Headless.boxes.empty()) << LastBox();
+    EXPECT_EQ(CurrentImage.path, a);
+    Tick();
+    EXPECT_EQ(CurrentImage.path, b);
+}
+
+// A line of a list that names an existing file is that file; any other line
+// is read word by word, as lists always were.
+TEST_F(SlideShowTest, ALineThatNamesAFileIsThatFileBlanksAndAll)
+{
+    std::string spaced = Picture("a b.gif");
+    Picture("a");
+    Picture("b.gif");
+    List(spaced + "\r\n" + ScratchPath("a") + " " + ScratchPath("b.gif") + "\n");
+    ASSERT_EQ(Open(ScratchPath("L.VLS")), kOk);
+    const std::string want[] = {spaced, ScratchPath("a"), ScratchPath("b.gif")};
+    for (const std::string& path : want) {
+        EXPECT_EQ(CurrentImage.path, path);
+        Tick();
+    }
+    EXPECT_FALSE(SlideShow.active);
+    EXPECT_TRUE(Headless.boxes.empty());
 }
 
 TEST_F(DropTest, SavingAGroupListWithoutADropIsRefused)

@@ -1,5 +1,6 @@
 // Wave files on a real sound server: a private one, with a null sink.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -195,6 +196,52 @@ TEST_F(SoundTest, AWaveInAListPlaysBeforeItsDelayStarts)
     EXPECT_TRUE(CurrentImage.deviceBitmap);   // the picture stays while the sound plays
     EXPECT_EQ(TimerPeriod(Shell.mainWindow, kSlideTimerId), 2005u);
     StopShow();
+}
+
+
+// The sink inputs the private server plays now, one line each.
+std::string SinkInputs()
+{
+    std::string lines;
+    FILE* pipe = popen("pactl list short sink-inputs 2>/dev/null", "r");
+    if (pipe == nullptr) return "pactl did not run";
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) lines += buffer;
+    pclose(pipe);
+    return lines;
+}
+
+// A ten-minute wave keeps the window live: whatever stops it is handled at
+// once, the sound stops with it (the server keeps no stream) and the wave
+// changes nothing.
+TEST_F(SoundTest, ALongWaveStopsAtOnceOnEscapeClearTabExitOrClosing)
+{
+    struct Stop {
+        const char* what;
+        uint16_t message;
+        uint16_t wParam;
+        bool closes;
+    } stops[] = {{"Escape", WM_KEYDOWN, VK_ESCAPE, false},
+                 {"Clear (F4)", WM_COMMAND, kCmdClear, false},
+                 {"Tab", WM_KEYDOWN, VK_TAB, false},
+                 {"Exit", WM_COMMAND, kCmdExit, true},
+                 {"closing", WM_CLOSE, 0, true}};
+    std::string tone = File("long.wav", ToneWave(600.0));
+    for (const Stop& stop : stops) {
+        if (!WindowExists(Shell.mainWindow)) {
+            StopViewerHeadless();
+            ASSERT_TRUE(StartViewerHeadless());
+        }
+        // Waiting in the queue, the stop is taken once the first part has reached the server.
+        PostMessageTo(Shell.mainWindow, stop.message, stop.wParam, 0);
+        Clock::time_point start = Clock::now();
+        EXPECT_EQ(Open(tone), kOk) << stop.what;
+        EXPECT_LT(SecondsSince(start), 60.0) << stop.what;
+        EXPECT_EQ(SinkInputs(), "") << stop.what;
+        EXPECT_NE(CurrentImage.formatId, kFormatWave) << stop.what;
+        EXPECT_TRUE(Headless.boxes.empty()) << stop.what;
+        EXPECT_EQ(WindowExists(Shell.mainWindow), !stop.closes) << stop.what;
+    }
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The real program on a virtual X display, as a user sees it: the picture's
 // exact pixels, a window that always comes up within reach, pictures beyond
 // 16 bits scrolled to their end, loads that show their progress with the
-// menu's Open and Exit grayed, and lists and dragged files played as shows.
+// menu's Open and Exit grayed, lists and dragged files played as shows, and
+// Space stepping through a folder.
 // Skipped where Xvfb, xdotool or the sound server is missing.
 #include <gtest/gtest.h>
 
@@ -136,9 +137,14 @@ TEST_F(XShowTest, AListGivenOnTheCommandLinePlaysInOrderWithItsWaits)
     EXPECT_EQ(PictureCopies(at11, 40, 30), 1);
 }
 
+// The first as a file://localhost/ address, the second with blanks in its
+// name; a file of another host is left out.
 TEST_F(XShowTest, TwoFilesDraggedFromAnotherProgramPlayAsAShow)
 {
-    std::string rest = std::string(VELMORIN_DRAG_SOURCE) + " " + first + " " + second +
+    std::string spaced = ScratchPath("sec ond.gif");
+    std::filesystem::rename(second, spaced);
+    std::string rest = std::string(VELMORIN_DRAG_SOURCE) + " file://localhost" + first + " '" + spaced +
+                       "' file://elsewhere" + first +
                        " & source=$!\n"
                        "for i in $(seq 150); do from=$(xdotool search --name '^DragSource$' | head -n 1); "
                        "[ -n \"$from\" ] && break; sleep 0.1; done\n"
@@ -156,6 +162,49 @@ TEST_F(XShowTest, TwoFilesDraggedFromAnotherProgramPlayAsAShow)
     EXPECT_EQ(PictureCopies(dropped, 64, 48), 1) << output;
     EXPECT_EQ(PictureCopies(next, 64, 48), 0) << output;
     EXPECT_EQ(PictureCopies(next, 40, 30), 1) << output;
+}
+
+TEST(XDisplayTest, SpaceStepsThroughAFolderOfMixedFilesInNaturalOrderAndRoundToTheFirst)
+{
+    REQUIRE_X_TOOLS();
+    // pic1.gif, Pic2.bmp, pic3.pcx, pic4.txt (no picture: passed over), PIC10.gif.
+    std::string folder = ScratchPath("space");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::rename(MakeTestGif("pic1.gif", 64, 48), folder + "/pic1.gif");
+    std::filesystem::rename(MakeBandBmp("Pic2.bmp", 30, 30), folder + "/Pic2.bmp");
+    std::filesystem::rename(MakeBandPcx("pic3.pcx", 20, 10), folder + "/pic3.pcx");
+    WriteFileBytes(folder + "/pic4.txt", {'n', 'o', 't', 'e', '\n'});
+    std::filesystem::rename(MakeTestGif("PIC10.gif", 40, 30), folder + "/PIC10.gif");
+
+    // Each step waits until the file it should show has been read and closed.
+    const char* const steps[] = {"pic1.gif", "Pic2.bmp", "pic3.pcx", "PIC10.gif", "pic1.gif"};
+    std::string body = "file=" + folder + "/pic1.gif\n$viewer $file & pid=$!\n" + kWaitForWindow;
+    for (int i = 0; i < 5; ++i) {
+        if (i > 0) body += "file=" + folder + "/" + steps[i] + "\nxdotool windowfocus --sync $window key space\n";
+        body += std::string(kWaitForFileClosed) + "sleep 1\nimport -window $window -depth 8 " +
+                ScratchPath("step" + std::to_string(i) + ".ppm") + "\n";
+    }
+    body += "kill $pid\n";
+    std::string output;
+    ASSERT_EQ(RunOnXDisplay("space", "", body, &output), 0) << output;
+
+    std::vector<Shot> shots;
+    for (int i = 0; i < 5; ++i) {
+        shots.push_back(ReadShot(ScratchPath("step" + std::to_string(i) + ".ppm")));
+        ASSERT_GT(shots.back().width, 0) << steps[i] << output;
+    }
+    for (int i : {0, 4}) {
+        EXPECT_EQ(PictureCopies(shots[i], 64, 48), 1) << "step " << i;
+        EXPECT_EQ(shots[i].Count(BandColour(1)), 0) << "step " << i;
+    }
+    // The bitmap: one band of 30 rows; the PCX: two bands of 10.
+    EXPECT_EQ(shots[1].Count(BandColour(1)), 64 * 30);
+    EXPECT_EQ(PictureCopies(shots[1], 64, 48), 0);
+    EXPECT_EQ(shots[2].Count(BandColour(1)), 64 * 10);
+    EXPECT_EQ(shots[2].Count(BandColour(2)), 64 * 10);
+    EXPECT_EQ(PictureCopies(shots[3], 40, 30), 1);
+    EXPECT_EQ(shots[3].Count(BandColour(2)), 0);
 }
 
 TEST(XDisplayTest, ASavedPlaceOffTheScreenComesBackWithinReachAndTheWindowHasAMinimum)
@@ -275,6 +324,114 @@ TEST(XDisplayTest, ALoadWithoutSharingShowsItsProgressAndRows)
     EXPECT_EQ(screen.Count(BandColour(1)), 64 * 128);
     EXPECT_EQ(screen.Count(BandColour(2)), 64 * 128);
     EXPECT_EQ(screen.Count(BandColour(250)), 0);
+}
+
+// Runs the viewer on these arguments; once the script lines `ready` have
+// reached the state to stop (and written "ready" to $timing), presses Escape
+// and waits until the test `stopped` holds. The seconds between, or -1.
+double SecondsFromEscape(const std::string& name, const std::string& arguments, const std::string& ready,
+                         const std::string& stopped)
+{
+    std::string timing = ScratchPath(name + "-timing.txt");
+    std::filesystem::remove(timing);
+    std::string rest = "timing=" + timing + "\n" + ready +
+                       "start=$(date +%s.%N)\nxdotool windowfocus --sync $window key Escape\n"
+                       "for i in $(seq 1200); do " + stopped + " && break; sleep 0.05; done\n"
+                       "awk \"BEGIN { print \\\"after\\\", $(date +%s.%N) - $start }\" >> $timing\nkill $pid\n";
+    std::string output = RunShowOnDisplay(name, arguments, rest);
+    std::string seen = ReadFileText(timing);
+    double seconds = -1;
+    EXPECT_EQ(std::sscanf(seen.c_str(), "ready\nafter %lf", &seconds), 1) << seen << output;
+    return seconds;
+}
+
+// Escape stops a ten-minute wave at once: the server is left with no stream.
+TEST_F(XShowTest, EscapeStopsATenMinuteWaveAtOnce)
+{
+    WriteFileBytes(ScratchPath("long.wav"), ToneWave(600.0));
+    const char* playing = "[ $(pactl list short sink-inputs 2>/dev/null | wc -l) -gt 0 ]";
+    std::string ready = std::string("for i in $(seq 300); do ") + playing +
+                        " && echo ready >> $timing && break; sleep 0.1; done\nsleep 0.5\n";
+    double seconds = SecondsFromEscape("long-wave", ScratchPath("long.wav"), ready, std::string("! ") + playing);
+    std::printf("Escape to no sink input: %.3f s\n", seconds);
+    EXPECT_LT(seconds, 2.0) << "measured from the key, on a loaded machine";
+}
+
+// A list of 200,000 references to itself (each a failed load) keeps a step
+// reading for a long while; Escape still ends the show at once, closing the list.
+TEST_F(XShowTest, EscapeEndsAStepThroughTwoHundredThousandEntriesAtOnce)
+{
+    std::string list = ScratchPath("SELF.VLS");
+    std::string text = first + "\n";
+    text.reserve(200000 * (list.size() + 1));
+    for (int i = 0; i < 200000; ++i) text += list + "\n";
+    WriteFileBytes(list, std::vector<uint8_t>(text.begin(), text.end()));
+    // The first picture shows for the 2-second delay; then the long step begins.
+    std::string reading = "ls -l /proc/$pid/fd 2>/dev/null | grep -qF " + list;
+    double seconds = SecondsFromEscape("self-list", list, "sleep 3.5\n" + reading + " && echo ready >> $timing\n",
+                                       "! " + reading);
+    std::printf("Escape to the list closed: %.3f s\n", seconds);
+    EXPECT_LT(seconds, 2.0) << "measured from the key, on a loaded machine";
+}
+
+// SIGTERM, SIGINT, SIGHUP and a lost display connection do what Exit does:
+// the settings are written (the window's new place) and the temporary list
+// of the files named at start is deleted.
+TEST(XDisplayTest, EndSignalsAndALostDisplayDoWhatExitDoes)
+{
+    REQUIRE_X_TOOLS();
+    std::string a = MakeTestGif("a.gif", 16, 16), b = MakeTestGif("b.gif", 16, 16);
+    // One display for all (the lost one last): displays started one after
+    // another in quick succession can trip over each other's clean-up. A
+    // client stays connected throughout, since an X server resets (and
+    // refuses connections for a moment) whenever its last client leaves.
+    const std::pair<const char*, const char*> ends[] = {
+        {"TERM", "kill -TERM $pid"},
+        {"INT", "kill -INT $pid"},
+        {"HUP", "kill -HUP $pid"},
+        {"lost-display", "kill $(cat /tmp/.X${DISPLAY#:}-lock)"},
+    };
+    std::string body = "xprop -root -spy > /dev/null & keep=$!\n";
+    for (const auto& [what, end] : ends) {
+        std::string folder = ScratchPath(std::string("end-") + what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder + "/tmp");
+        std::filesystem::create_directories(folder + "/config/velmorin");
+        std::string ini = "[velmorin]\nSave Settings=YES\nLeft=20\nTop=20\nRight=300\nBottom=250\n";
+        WriteFileBytes(folder + "/config/velmorin/velmorin.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
+        body += "folder=" + folder + "\nTMPDIR=$folder/tmp XDG_CONFIG_HOME=$folder/config $viewer " + a + " " + b +
+                " & pid=$!\n" + kWaitForWindow + "sleep 1\nls $folder/tmp > $folder/before\n" +
+                "xdotool windowmove --sync $window 123 77\nsleep 1\n" + end +
+                "\nwait $pid\necho \"" + what + ": status $?\"\nls $folder/tmp > $folder/after\n";
+    }
+    std::string output;
+    RunOnXDisplay("end", "", body + "kill $keep\n", &output);
+    for (const auto& [what, end] : ends) {
+        std::string folder = ScratchPath(std::string("end-") + what);
+        EXPECT_NE(ReadFileText(folder + "/before").find("VLS"), std::string::npos) << what << ": no list\n" << output;
+        EXPECT_EQ(ReadFileText(folder + "/after").find("VLS"), std::string::npos)
+            << what << ": the temporary list was left\n" << output;
+        std::string settings = ReadFileText(folder + "/config/velmorin/velmorin.ini");
+        EXPECT_EQ(settings.find("Left=20\n"), std::string::npos)
+            << what << ": the settings were not written\n" << settings << output;
+    }
+}
+
+// Without a display the toolkit is never started: one line naming the display, and 1.
+TEST(XDisplayTest, WithoutADisplayTheViewerSaysSoInOneLine)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=:99999", "velmorin: cannot open the display :99999\n"},
+        {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb DISPLAY=:99999", "velmorin: cannot open the display :99999\n"},
+        {"env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u DISPLAY",
+         "velmorin: no display to show the window on (DISPLAY is not set)\n"},
+    };
+    for (const auto& [environment, line] : cases) {
+        std::string output;
+        int status = RunCommand(std::string(environment) + " " + VELMORIN_VIEWER + " p.gif", &output);
+        EXPECT_EQ(status, 1) << environment;
+        EXPECT_EQ(output, line) << environment;
+    }
 }
 
 } // namespace

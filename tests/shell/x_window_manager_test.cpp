@@ -206,7 +206,7 @@ TEST_F(XWindowManagerTest, AnyKeyWithoutARoleLeavesFullScreen)
     std::string picture = MakeTestGif("keys.gif", 64, 48);
     std::string results = ScratchPath("keys.txt");
     fs::remove(results);
-    const char* keys[] = {"Insert", "BackSpace", "Menu", "Print", "Caps_Lock", "Num_Lock", "Scroll_Lock", "comma", "q"};
+    const char* keys[] = {"Insert", "Menu", "Print", "Caps_Lock", "Num_Lock", "Scroll_Lock", "comma", "q"};
     std::string actions;
     for (const char* key : keys) {
         // A key that stays is followed by F2, which leaves full screen for the next.

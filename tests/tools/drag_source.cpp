@@ -1,6 +1,7 @@
 // Stands in for a file manager in the X display tests: a window titled
 // "DragSource" whose mouse press drags the files named on the command line
-// (and one web address, which the viewer must leave out) as text/uri-list.
+// (an argument holding "://" is an address, offered as it is), and one web
+// address, which the viewer must leave out, as text/uri-list.
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
@@ -28,7 +29,10 @@ protected:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    for (int i = 1; i < argc; ++i) offered.append(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[i])));
+    for (int i = 1; i < argc; ++i) {
+        QString argument = QString::fromLocal8Bit(argv[i]);
+        offered.append(argument.contains("://") ? QUrl(argument) : QUrl::fromLocalFile(argument));
+    }
     offered.append(QUrl("http://example.invalid/remote.gif"));
     Source source;
     source.setWindowTitle("DragSource");
