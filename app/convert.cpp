@@ -9,12 +9,12 @@
 #include <strings.h>
 
 #include "core/display.h"
-#include "core/drivers.h"
-#include "core/path_parts.h"
 #include "core/image.h"
+#include "core/path_parts.h"
 #include "core/state.h"
+#include "formats/drivers.h"
 #include "formats/format_table.h"
-#include "resources/strings.h"
+#include "platform/strings.h"
 #include "resources/version.h"
 
 namespace {

@@ -6,8 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/raster_bench.h"
-#include "core/drivers.h"
 #include "core/image.h"
+#include "formats/bmp.h"
+#include "formats/drivers.h"
 
 namespace {
 

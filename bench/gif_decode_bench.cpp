@@ -17,8 +17,9 @@
 #include <unistd.h>
 
 #include "core/display.h"
-#include "core/drivers.h"
 #include "core/image.h"
+#include "formats/drivers.h"
+#include "formats/gif.h"
 #include "tests/support/giflib_oracle.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/drivers.h"
 #include "core/image.h"
 #include "core/state.h"
+#include "formats/drivers.h"
 #include "groups/slide_show.h"
 #include "platform/file.h"
-#include "resources/strings.h"
+#include "platform/strings.h"
 
 namespace {
 

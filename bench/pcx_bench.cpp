@@ -5,8 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/raster_bench.h"
-#include "core/drivers.h"
 #include "core/image.h"
+#include "formats/drivers.h"
+#include "formats/pcx.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "resources/strings.h"
+#include "platform/strings.h"
 
 constexpr int kBenchSide = 2048;
 

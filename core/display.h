@@ -15,22 +15,6 @@ enum MessageIcon : uint16_t {
     kIconExclamation = 1,   // every error box, after its beep
 };
 
-// The menu's and accelerators' command numbers.
-enum Command : uint16_t {
-    kCmdClear = 101,
-    kCmdExit = 102,
-    kCmdAbout = 103,
-    kCmdHelpIndex = 104,
-    kCmdHelpUsing = 105,
-    kCmdFullScreen = 106,
-    kCmdLooping = 107,
-    kCmdSettings = 109,
-    kCmdSaveSettings = 110,
-    kCmdCrop = 112,
-    kCmdOpen = 200,
-    kCmdSave = 201,
-};
-
 enum CursorKind : uint16_t { kCursorArrow = 0, kCursorWait = 1 };
 
 struct DisplayOps {

@@ -6,7 +6,8 @@
 #include "core/display.h"
 #include "core/state.h"
 #include "core/yield.h"
-#include "resources/strings.h"
+#include "platform/strings.h"
+#include "resources/commands.h"
 
 ImageRecord CurrentImage{};
 PaletteSetRecord PaletteSet{};

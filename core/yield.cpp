@@ -3,6 +3,7 @@
 #include "core/display.h"
 #include "core/image.h"
 #include "core/state.h"
+#include "resources/commands.h"
 
 uint16_t yieldBusy = 0;
 uint16_t cancelLoad = 0;

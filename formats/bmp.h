@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/strings.h"
+
 struct BmpFileHeader {
     char type[2];               // "BM"
     uint32_t size;
@@ -29,3 +31,7 @@ enum BmpCompression : uint32_t {
 
 // After a zero count: the second byte of an escape. 3 and up start a literal stretch.
 enum BmpEscape : uint8_t { kBmpEndOfLine = 0, kBmpEndOfBitmap = 1, kBmpDelta = 2 };
+
+// The reader and the writer of CurrentImage.path.
+ErrorCode ReadBmp();
+ErrorCode WriteBmp();

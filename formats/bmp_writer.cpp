@@ -6,10 +6,10 @@
 #include <new>
 #include <vector>
 
-#include "core/drivers.h"
 #include "core/image.h"
 #include "formats/bmp.h"
-#include "resources/strings.h"
+#include "formats/drivers.h"
+#include "platform/strings.h"
 
 namespace {
 

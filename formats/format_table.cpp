@@ -2,9 +2,12 @@
 
 #include <strings.h>
 
-#include "core/drivers.h"
 #include "core/path_parts.h"
-#include "resources/strings.h"
+#include "formats/bmp.h"
+#include "formats/gif.h"
+#include "formats/jpeg.h"
+#include "formats/pcx.h"
+#include "platform/strings.h"
 
 FormatRow Formats[kFormatCount] = {
     {kFormatGif, "GIF", kStrExtGif, ReadGif, WriteGif, nullptr, kBadImageHeader, {kSubGif87a, kSubGif89a}},

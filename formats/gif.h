@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/file.h"
+#include "platform/strings.h"
 
 struct GifScreenDescriptor {
     uint16_t width, height;
@@ -58,3 +59,7 @@ ErrorCode EncodeGifImage(File& out, uint8_t rootSize, uint8_t pixelMask);
 // Writes a block and pushes it to the disk, so that a full disk is blamed on
 // the block that met it.
 bool WriteGifBlock(File& out, const void* data, size_t size);
+
+// The reader and the writer of CurrentImage.path.
+ErrorCode ReadGif();
+ErrorCode WriteGif();

@@ -9,7 +9,7 @@
 #include "formats/debug_report.h"
 #include "formats/gif.h"
 #include "formats/lzw_decoder.h"
-#include "resources/strings.h"
+#include "platform/strings.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/image.h"
 #include "formats/gif.h"
 #include "formats/lzw_encoder.h"
-#include "resources/strings.h"
+#include "platform/strings.h"
 
 namespace {
 

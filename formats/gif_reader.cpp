@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "core/display.h"
-#include "core/drivers.h"
 #include "core/image.h"
 #include "formats/debug_report.h"
+#include "formats/drivers.h"
 #include "formats/gif.h"
-#include "resources/strings.h"
+#include "platform/strings.h"
 
 GifBlockRecord GifBlock;
 

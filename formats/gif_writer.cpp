@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/drivers.h"
 #include "core/image.h"
+#include "formats/drivers.h"
 #include "formats/gif.h"
-#include "resources/strings.h"
+#include "platform/strings.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "resources/strings.h"
+#include "platform/strings.h"
 
 struct JpegMarkerRecord {
     uint16_t marker;              // the two bytes as read: 0xFF low, the marker code high
@@ -46,3 +46,6 @@ extern JpegMarkerRecord JpegMarker;
 // argument: the code count of a Huffman table, the component count when one
 // frame component is tested, else 0.
 ErrorCode CheckJpegSegment(uint16_t argument);
+
+// The reader of CurrentImage.path (the marker walk, then the decoding).
+ErrorCode ReadJpeg();

@@ -4,11 +4,11 @@
 // so a JPEG file never becomes the picture.
 #include <cstring>
 
-#include "core/drivers.h"
 #include "core/image.h"
 #include "formats/debug_report.h"
+#include "formats/drivers.h"
 #include "formats/jpeg.h"
-#include "resources/strings.h"
+#include "platform/strings.h"
 
 JpegMarkerRecord JpegMarker;
 

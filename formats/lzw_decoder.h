@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "formats/lzw.h"
-#include "resources/strings.h"
+#include "platform/strings.h"
 
 // Set in what a source returns when it has no more bytes: the rest is the code.
 constexpr uint16_t kLzwError = 0x8000;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "resources/strings.h"
+#include "platform/strings.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/strings.h"
+
 constexpr size_t kPcxHeaderSize = 128;
 constexpr uint8_t kPcxManufacturer = 0x0A;
 constexpr uint8_t kPcxPaletteMarker = 0x0C;     // opens the 256-colour palette at the end of a file
@@ -22,3 +24,7 @@ struct PcxHeaderRecord {
     uint16_t paletteType;           // 1 colour or black and white, 2 grey scale
 };
 extern PcxHeaderRecord PcxHeader;
+
+// The reader and the writer of CurrentImage.path.
+ErrorCode ReadPcx();
+ErrorCode WritePcx();

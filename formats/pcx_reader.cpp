@@ -10,11 +10,11 @@
 #include <new>
 
 #include "core/display.h"
-#include "core/drivers.h"
 #include "core/image.h"
 #include "formats/debug_report.h"
+#include "formats/drivers.h"
 #include "formats/pcx.h"
-#include "resources/strings.h"
+#include "platform/strings.h"
 
 PcxHeaderRecord PcxHeader;
 

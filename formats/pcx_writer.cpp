@@ -8,10 +8,10 @@
 #include <memory>
 #include <new>
 
-#include "core/drivers.h"
 #include "core/image.h"
+#include "formats/drivers.h"
 #include "formats/pcx.h"
-#include "resources/strings.h"
+#include "platform/strings.h"
 
 namespace {
 

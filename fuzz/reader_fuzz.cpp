@@ -5,9 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/drivers.h"
 #include "core/image.h"
 #include "core/state.h"
+#include "formats/bmp.h"
+#include "formats/drivers.h"
+#include "formats/gif.h"
+#include "formats/jpeg.h"
+#include "formats/pcx.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

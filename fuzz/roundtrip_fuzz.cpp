@@ -8,8 +8,11 @@
 #include <iterator>
 #include <vector>
 
-#include "core/drivers.h"
 #include "core/image.h"
+#include "formats/bmp.h"
+#include "formats/drivers.h"
+#include "formats/gif.h"
+#include "formats/pcx.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

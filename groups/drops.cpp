@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-#include "core/drivers.h"
 #include "core/image.h"
 #include "core/path_parts.h"
 #include "core/state.h"
 #include "core/yield.h"
+#include "formats/drivers.h"
 #include "groups/slide_show.h"
 #include "platform/file.h"
+#include "platform/strings.h"
 #include "platform/temp_file.h"
-#include "resources/strings.h"
 
 namespace {
 

@@ -10,12 +10,13 @@
 #include <sys/stat.h>
 
 #include "core/display.h"
-#include "core/drivers.h"
 #include "core/image.h"
 #include "core/state.h"
+#include "formats/drivers.h"
 #include "platform/menu.h"
 #include "platform/message_box.h"
-#include "resources/strings.h"
+#include "platform/strings.h"
+#include "resources/commands.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "core/display.h"
-#include "core/drivers.h"
 #include "core/image.h"
 #include "core/state.h"
+#include "formats/drivers.h"
 #include "groups/slide_show.h"
 #include "platform/sound.h"
-#include "resources/strings.h"
+#include "platform/strings.h"
 
 uint32_t lastSoundError = 0;
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "resources/strings.h"
+#include "platform/strings.h"
 
 constexpr size_t kFileBufferSize = 16384;
 

@@ -1,7 +1,5 @@
 #include "resources/main_menu.h"
 
-#include "core/display.h"
-
 const MenuTemplate VelmorinMainMenu = {{
     {"&Files", {
         {kCmdOpen, "File &Open...", false, false},

@@ -2,6 +2,7 @@
 #pragma once
 #include "platform/menu.h"
 #include "platform/window.h"
+#include "resources/commands.h"
 
 extern const MenuTemplate VelmorinMainMenu;
 extern const AcceleratorTable VelmorinAccelerator;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or build-sanitize/ with --sanitize).
+# Installs what is missing, then configures and builds into build/ (or
+# build-sanitize/ with --sanitize), so it alone builds on a fresh machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup.sh
 dir=build
 flags=()
 if [ "${1:-}" = "--sanitize" ]; then

@@ -4,7 +4,6 @@
 # seconds on a virtual one (Xvfb) and a screenshot of its window is saved.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
 scripts/build.sh
 picture="${1:-resources/demo.gif}"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Builds (installing what is missing) and runs every test.
 #   scripts/test.sh             the normal build
 #   scripts/test.sh --sanitize  the AddressSanitizer + UBSan build
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
 scripts/build.sh "$@"
 dir=build
 [ "${1:-}" = "--sanitize" ] && dir=build-sanitize

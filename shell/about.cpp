@@ -6,8 +6,8 @@
 
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "platform/strings.h"
 #include "resources/logos.h"
-#include "resources/strings.h"
 #include "resources/version.h"
 #include "shell/dialogs.h"
 #include "shell/shell.h"

@@ -7,6 +7,7 @@
 #include "core/image.h"
 #include "core/state.h"
 #include "platform/message_box.h"
+#include "resources/commands.h"
 #include "shell/shell.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <new>
 
-#include "core/drivers.h"
 #include "core/image.h"
 #include "core/path_parts.h"
 #include "core/state.h"
+#include "formats/drivers.h"
 #include "formats/format_table.h"
 #include "platform/message_box.h"
-#include "resources/strings.h"
+#include "platform/strings.h"
 #include "shell/shell.h"
 
 namespace {

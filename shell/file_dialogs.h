@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/file_dialog.h"
-#include "resources/strings.h"
+#include "platform/strings.h"
 
 constexpr uint16_t kOpenDialog = 1;
 constexpr uint16_t kSaveDialog = 2;

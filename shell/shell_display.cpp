@@ -3,6 +3,7 @@
 #include "core/state.h"
 #include "platform/message_box.h"
 #include "platform/scroll_bar.h"
+#include "resources/commands.h"
 #include "shell/shell.h"
 #include "shell/status_bar.h"
 

@@ -2,10 +2,11 @@
 // handed to the operation that does the work.
 #include <cstdlib>
 
+#include "core/display.h"
 #include "core/image.h"
 #include "core/state.h"
 #include "core/yield.h"
-#include "core/display.h"
+#include "resources/commands.h"
 #include "shell/dialogs.h"
 #include "shell/file_dialogs.h"
 #include "shell/settings_store.h"

@@ -5,7 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/drivers.h"
+#include "formats/bmp.h"
+#include "formats/drivers.h"
 #include "tests/support/bmp_support.h"
 #include "tests/support/test_support.h"
 

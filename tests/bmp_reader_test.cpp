@@ -3,10 +3,11 @@
 #include <algorithm>
 
 #include "core/display.h"
-#include "core/drivers.h"
 #include "core/state.h"
 #include "core/yield.h"
-#include "resources/strings.h"
+#include "formats/bmp.h"
+#include "formats/drivers.h"
+#include "platform/strings.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -4,9 +4,10 @@
 #include <filesystem>
 
 #include "core/display.h"
-#include "core/drivers.h"
+#include "formats/bmp.h"
+#include "formats/drivers.h"
 #include "platform/file.h"
-#include "resources/strings.h"
+#include "platform/strings.h"
 #include "tests/support/bmp_support.h"
 #include "tests/support/test_support.h"
 

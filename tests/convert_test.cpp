@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/display.h"
-#include "core/drivers.h"
 #include "core/state.h"
+#include "formats/drivers.h"
+#include "formats/gif.h"
 #include "resources/version.h"
 #include "tests/support/test_support.h"
 

@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "core/drivers.h"
+#include "formats/bmp.h"
+#include "formats/drivers.h"
+#include "formats/gif.h"
+#include "formats/pcx.h"
 #include "tests/support/bmp_support.h"
 #include "tests/support/gif_stream.h"
 #include "tests/support/test_support.h"

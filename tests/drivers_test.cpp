@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "core/display.h"
-#include "core/drivers.h"
 #include "core/state.h"
-#include "resources/strings.h"
+#include "formats/drivers.h"
+#include "platform/strings.h"
 #include "tests/support/gif_stream.h"
 #include "tests/support/test_support.h"
 

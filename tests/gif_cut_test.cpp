@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#include "core/drivers.h"
+#include "formats/drivers.h"
+#include "formats/gif.h"
 #include "tests/support/giflib_oracle.h"
 #include "tests/support/test_support.h"
 

@@ -6,8 +6,9 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "core/drivers.h"
-#include "resources/strings.h"
+#include "formats/drivers.h"
+#include "formats/gif.h"
+#include "platform/strings.h"
 #include "tests/support/giflib_oracle.h"
 #include "tests/support/test_support.h"
 

@@ -7,9 +7,10 @@
 #include <sstream>
 
 #include "core/display.h"
-#include "core/drivers.h"
 #include "core/state.h"
-#include "resources/strings.h"
+#include "formats/drivers.h"
+#include "formats/gif.h"
+#include "platform/strings.h"
 #include "tests/support/gif_stream.h"
 #include "tests/support/test_support.h"
 

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "core/display.h"
-#include "core/drivers.h"
 #include "core/state.h"
 #include "formats/debug_report.h"
-#include "resources/strings.h"
+#include "formats/drivers.h"
+#include "formats/gif.h"
+#include "platform/strings.h"
 #include "tests/support/gif_stream.h"
 #include "tests/support/test_support.h"
 

@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "core/drivers.h"
+#include "formats/drivers.h"
+#include "formats/gif.h"
 #include "tests/support/bmp_support.h"
 #include "tests/support/giflib_oracle.h"
 #include "tests/support/test_support.h"

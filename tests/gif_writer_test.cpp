@@ -6,8 +6,9 @@
 #include <filesystem>
 
 #include "core/display.h"
-#include "core/drivers.h"
-#include "resources/strings.h"
+#include "formats/drivers.h"
+#include "formats/gif.h"
+#include "platform/strings.h"
 #include "tests/support/bmp_support.h"
 #include "tests/support/gif_stream.h"
 #include "tests/support/giflib_oracle.h"

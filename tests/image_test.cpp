@@ -5,10 +5,11 @@
 #include <algorithm>
 
 #include "core/display.h"
-#include "core/drivers.h"
 #include "core/image.h"
 #include "core/state.h"
-#include "resources/strings.h"
+#include "formats/drivers.h"
+#include "formats/gif.h"
+#include "platform/strings.h"
 #include "tests/support/gif_stream.h"
 #include "tests/support/test_support.h"
 

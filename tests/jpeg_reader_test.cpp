@@ -4,10 +4,10 @@
 #include <map>
 
 #include "core/display.h"
-#include "core/drivers.h"
 #include "core/state.h"
+#include "formats/drivers.h"
 #include "formats/jpeg.h"
-#include "resources/strings.h"
+#include "platform/strings.h"
 #include "tests/support/gif_stream.h"
 #include "tests/support/jpeg_stream.h"
 

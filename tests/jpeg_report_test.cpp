@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "core/display.h"
-#include "core/drivers.h"
 #include "core/state.h"
 #include "formats/debug_report.h"
+#include "formats/drivers.h"
 #include "formats/jpeg.h"
-#include "resources/strings.h"
+#include "platform/strings.h"
 #include "tests/support/jpeg_stream.h"
 
 namespace {

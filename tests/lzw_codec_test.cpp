@@ -12,7 +12,7 @@
 
 #include "formats/lzw_decoder.h"
 #include "formats/lzw_encoder.h"
-#include "resources/strings.h"
+#include "platform/strings.h"
 #include "tests/support/gif_stream.h"
 
 namespace {

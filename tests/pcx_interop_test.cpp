@@ -6,7 +6,8 @@
 #include <cctype>
 #include <sstream>
 
-#include "core/drivers.h"
+#include "formats/drivers.h"
+#include "formats/pcx.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "core/display.h"
-#include "core/drivers.h"
 #include "core/state.h"
 #include "core/yield.h"
-#include "resources/strings.h"
+#include "formats/drivers.h"
+#include "formats/pcx.h"
+#include "platform/strings.h"
 #include "tests/support/test_support.h"
 
 namespace {

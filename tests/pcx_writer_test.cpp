@@ -2,8 +2,10 @@
 
 #include <filesystem>
 
-#include "core/drivers.h"
-#include "resources/strings.h"
+#include "formats/drivers.h"
+#include "formats/gif.h"
+#include "formats/pcx.h"
+#include "platform/strings.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -3,8 +3,10 @@
 // and what we save in true colour they read back exactly.
 #include <gtest/gtest.h>
 
-#include "core/drivers.h"
+#include "formats/bmp.h"
+#include "formats/drivers.h"
 #include "formats/format_table.h"
+#include "formats/pcx.h"
 #include "tests/support/test_support.h"
 
 namespace {

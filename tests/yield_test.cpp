@@ -5,10 +5,11 @@
 #include <cstdio>
 
 #include "core/display.h"
-#include "core/drivers.h"
 #include "core/state.h"
 #include "core/yield.h"
-#include "resources/strings.h"
+#include "formats/drivers.h"
+#include "formats/gif.h"
+#include "platform/strings.h"
 #include "tests/support/gif_stream.h"
 #include "tests/support/test_support.h"
 

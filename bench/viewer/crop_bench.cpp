@@ -8,9 +8,9 @@
 #include <cstring>
 #include <new>
 
-#include "core/drivers.h"
 #include "core/image.h"
 #include "core/state.h"
+#include "formats/drivers.h"
 #include "platform/window_record.h"
 #include "shell/shell.h"
 #include "tests/shell/support/viewer_fixture.h"

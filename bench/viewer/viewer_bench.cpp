@@ -10,9 +10,9 @@
 #include <string>
 
 #include "core/display.h"
-#include "core/drivers.h"
 #include "core/image.h"
 #include "core/state.h"
+#include "formats/drivers.h"
 #include "platform/host.h"
 #include "shell/shell.h"
 #include "tests/shell/support/viewer_fixture.h"

@@ -9,6 +9,7 @@
 #include "platform/help.h"
 #include "platform/host.h"
 #include "platform/process.h"
+#include "resources/commands.h"
 #include "resources/logos.h"
 #include "shell/dialogs.h"
 #include "shell/shell.h"

@@ -6,11 +6,12 @@
 #include <cstring>
 
 #include "core/display.h"
-#include "core/drivers.h"
 #include "core/image.h"
 #include "core/state.h"
+#include "formats/drivers.h"
 #include "platform/host.h"
 #include "platform/message_box.h"
+#include "resources/commands.h"
 #include "shell/shell.h"
 #include "tests/shell/support/viewer_fixture.h"
 #include "tests/support/test_support.h"

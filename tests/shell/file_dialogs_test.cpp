@@ -5,14 +5,14 @@
 #include <filesystem>
 
 #include "core/display.h"
-#include "core/drivers.h"
 #include "core/image.h"
 #include "core/state.h"
+#include "formats/drivers.h"
 #include "platform/host.h"
 #include "platform/message_box.h"
 #include "platform/qt/file_dialog_qt.h"
 #include "platform/qt/qt_host.h"
-#include "resources/strings.h"
+#include "platform/strings.h"
 #include "shell/file_dialogs.h"
 #include "shell/shell.h"
 #include "tests/support/test_support.h"

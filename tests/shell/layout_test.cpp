@@ -2,11 +2,12 @@
 // keys and bars, and full-screen mode, read from what the window shows.
 #include <gtest/gtest.h>
 
-#include "core/drivers.h"
 #include "core/image.h"
 #include "core/state.h"
+#include "formats/drivers.h"
 #include "platform/menu.h"
 #include "platform/scroll_bar.h"
+#include "resources/commands.h"
 #include "shell/shell.h"
 #include "shell/status_bar.h"
 #include "tests/shell/support/viewer_fixture.h"

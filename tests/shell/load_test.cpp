@@ -5,13 +5,14 @@
 
 #include <algorithm>
 
-#include "core/drivers.h"
+#include "core/display.h"
 #include "core/image.h"
 #include "core/state.h"
 #include "core/yield.h"
-#include "core/display.h"
+#include "formats/drivers.h"
 #include "platform/host.h"
-#include "resources/strings.h"
+#include "platform/strings.h"
+#include "resources/commands.h"
 #include "shell/shell.h"
 #include "shell/status_bar.h"
 #include "tests/shell/support/viewer_fixture.h"

@@ -2,9 +2,9 @@
 // background around it, the frame, the corner square, and the palette's cycle.
 #include <gtest/gtest.h>
 
-#include "core/drivers.h"
 #include "core/image.h"
 #include "core/state.h"
+#include "formats/drivers.h"
 #include "platform/host.h"
 #include "shell/shell.h"
 #include "tests/shell/support/viewer_fixture.h"

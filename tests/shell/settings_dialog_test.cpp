@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "core/display.h"
-#include "core/drivers.h"
 #include "core/image.h"
 #include "core/state.h"
+#include "formats/drivers.h"
 #include "platform/dialog.h"
 #include "platform/help.h"
 #include "platform/host.h"
 #include "platform/message_box.h"
+#include "resources/commands.h"
 #include "shell/dialogs.h"
 #include "shell/shell.h"
 #include "shell/status_bar.h"

@@ -2,13 +2,14 @@
 #include <chrono>
 
 #include "core/display.h"
-#include "core/drivers.h"
 #include "core/image.h"
 #include "core/state.h"
+#include "formats/drivers.h"
 #include "groups/slide_show.h"
 #include "platform/file_dialog.h"
 #include "platform/host.h"
-#include "resources/strings.h"
+#include "platform/strings.h"
+#include "resources/commands.h"
 #include "shell/file_dialogs.h"
 #include "shell/shell.h"
 #include "tests/shell/support/sound_server.h"

@@ -2,7 +2,8 @@
 
 #include <random>
 
-#include "core/drivers.h"
+#include "formats/bmp.h"
+#include "formats/drivers.h"
 
 std::vector<Rgb> TestColours(uint32_t count)
 {

@@ -1,8 +1,9 @@
 #include "tests/support/jpeg_stream.h"
 
 #include "core/display.h"
-#include "core/drivers.h"
 #include "core/state.h"
+#include "formats/drivers.h"
+#include "formats/jpeg.h"
 
 std::vector<uint8_t> JpegSegmentWithLength(uint8_t code, unsigned length, const Bytes& body)
 {

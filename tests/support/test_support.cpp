@@ -9,9 +9,9 @@
 #include <iterator>
 
 #include "core/display.h"
-#include "core/drivers.h"
 #include "core/state.h"
 #include "core/yield.h"
+#include "formats/drivers.h"
 #include "groups/slide_show.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "resources/strings.h"
+#include "platform/strings.h"
 
 constexpr size_t kMessageTextSize = 256;
 extern char messageText[kMessageTextSize];
@@ -18,15 +18,6 @@ struct SaveChoiceRecord {
 extern SaveChoiceRecord SaveChoice;
 extern uint16_t lastOpenType;
 extern uint16_t lastSaveType;
-
-// Readers and writers: no arguments, they work on CurrentImage.path.
-ErrorCode ReadGif();
-ErrorCode ReadBmp();
-ErrorCode ReadPcx();
-ErrorCode ReadJpeg();
-ErrorCode WriteGif();
-ErrorCode WriteBmp();
-ErrorCode WritePcx();
 
 // The longest full path a file may have: the old open-file record's size.
 inline constexpr size_t kMaxPathLength = 127;

@@ -1,4 +1,4 @@
-#include "core/drivers.h"
+#include "formats/drivers.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "core/path_parts.h"
 #include "core/state.h"
 #include "formats/format_table.h"
-#include "resources/strings.h"
+#include "platform/strings.h"
 
 char messageText[kMessageTextSize];
 SaveChoiceRecord SaveChoice{};

@@ -1,4 +1,4 @@
-#include "resources/strings.h"
+#include "platform/strings.h"
 
 namespace {
 
