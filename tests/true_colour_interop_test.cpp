@@ -173,11 +173,14 @@ TEST(TrueColourInterop, SavedFilesReadBackInEveryPeer)
         const char* name;
         uint16_t format, subFormat;
         const char* netpbm;
+        ErrorCode code;
     };
     const Save saves[] = {
-        {"t.bmp", kFormatBmp, kSubBitmap, "bmptoppm"},
-        {"t.pcx", kFormatPcx, kSubPcx30, "pcxtoppm"},
-        {"t2.pcx", kFormatPcx, kSubPcx28, "pcxtoppm"},
+        {"t.bmp", kFormatBmp, kSubBitmap, "bmptoppm", kOk},
+        {"t.pcx", kFormatPcx, kSubPcx30, "pcxtoppm", kOk},
+        {"t2.pcx", kFormatPcx, kSubPcx28, "pcxtoppm", kOk},
+        {"t.gif", kFormatGif, kSubGif89a, "", kGifTrueColour},
+        {"rle.bmp", kFormatBmp, kSubBitmapRle, "", kBmpRleTrueColour},
     };
     for (const Save& save : saves) {
         SCOPED_TRACE(save.name);
@@ -185,27 +188,17 @@ TEST(TrueColourInterop, SavedFilesReadBackInEveryPeer)
         std::string path = ScratchPath(save.name);
         ASSERT_EQ(SetCurrentPath(path), 0);
         SaveChoice = SaveChoiceRecord{save.format, save.subFormat, 24};
-        ASSERT_EQ(SaveByType(save.format), 0);
+        ASSERT_EQ(SaveByType(save.format), save.code);
+        if (save.code != kOk) {
+            EXPECT_FALSE(HaveFile(path));
+            continue;
+        }
         ExpectSamePixels(PillowDecodes(path), "Pillow");
         if (HaveTool("convert")) ExpectSamePixels(MagickDecodes(path), "ImageMagick");
         if (HaveTool(save.netpbm)) ExpectSamePixels(std::string(save.netpbm) + " '" + path + "'", "netpbm");
         // And ours, the other way: BMP 24 and PCX 24 keep every byte.
-        ASSERT_EQ(FormatById(save.format)->read == ReadBmp ? LoadWith(ReadBmp, path) : LoadWith(ReadPcx, path), 0);
+        ASSERT_EQ(LoadWith(FormatById(save.format)->read, path), 0);
         EXPECT_EQ(ColourDifferences(PictureColours(), TrueColourPattern(width, height), width), "");
-    }
-
-    const Save refused[] = {
-        {"t.gif", kFormatGif, kSubGif89a, ""},
-        {"rle.bmp", kFormatBmp, kSubBitmapRle, ""},
-    };
-    for (const Save& save : refused) {
-        SCOPED_TRACE(save.name);
-        MakeTrueColourPicture(width, height, TrueColourPattern(width, height), kSubBitmap);
-        std::string path = ScratchPath(save.name);
-        ASSERT_EQ(SetCurrentPath(path), 0);
-        SaveChoice = SaveChoiceRecord{save.format, save.subFormat, 24};
-        EXPECT_EQ(SaveByType(save.format), save.format == kFormatGif ? kGifTrueColour : kBmpRleTrueColour);
-        EXPECT_FALSE(HaveFile(path));
     }
 }
 
