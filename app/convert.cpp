@@ -203,8 +203,8 @@ uint16_t SubFormatNamed(const char* name, uint16_t type)
 {
     const FormatRow* row = FormatById(type);
     if (row == nullptr) return kSubNone;
-    for (SubFormat subFormat : row->subFormats)
-        if (strcasecmp(LoadString(SubFormatNameEntry(subFormat)), name) == 0) return subFormat;
+    for (const SubFormatEntry& subFormat : row->subFormats)
+        if (strcasecmp(subFormat.name, name) == 0) return subFormat.id;
     return kSubNone;
 }
 

@@ -6,6 +6,7 @@
 #include "core/display.h"
 #include "core/state.h"
 #include "core/yield.h"
+#include "formats/format_table.h"
 
 namespace {
 
@@ -32,11 +33,11 @@ void BuildDebugReport(uint16_t kind, std::string& caption, std::string& text)
 {
     caption.clear();
     text.clear();
-    // Each format's kinds start a hundred of their own.
-    bool known = kind < kBmpFileReport           ? GifReport(kind, caption, text)
-                 : kind < kPcxHeaderReport       ? BmpReport(kind, caption, text)
-                 : kind < kJpegApplicationReport ? PcxReport(kind, caption, text)
-                                                 : JpegReport(kind, caption, text);
+    bool known = false;
+    for (const FormatRow& row : Formats) {
+        known = row.debugReport != nullptr && row.debugReport(kind, caption, text);
+        if (known) break;
+    }
     if (!known) {
         caption = "General Error";
         text = "Unknown Debug Message Attempted.";

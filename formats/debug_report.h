@@ -40,8 +40,8 @@ void DebugReport(uint16_t kind);
 // The caption and text of a report, from the readers' records as they are now.
 void BuildDebugReport(uint16_t kind, std::string& caption, std::string& text);
 
-bool GifReport(uint16_t kind, std::string& caption, std::string& text);
 // Each format's reports: false for a kind the format does not have.
+bool GifReport(uint16_t kind, std::string& caption, std::string& text);
 bool BmpReport(uint16_t kind, std::string& caption, std::string& text);
 bool PcxReport(uint16_t kind, std::string& caption, std::string& text);
 bool JpegReport(uint16_t kind, std::string& caption, std::string& text);

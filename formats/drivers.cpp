@@ -68,12 +68,11 @@ ErrorCode LoadByExtension()
 ErrorCode OpenByProbing()
 {
     RefreshStatusField(0, kStatusFileName);
-    for (FormatId id : kProbeOrder) {
-        const FormatRow& row = *FormatById(id);
-        if (row.read == nullptr) continue;
-        ErrorCode code = row.read();
-        if (code == row.notThisFormat) continue;
-        if (code != kOk) ReportFailure(row, code);
+    for (const FormatRow* row : ProbeOrder()) {
+        if (row->read == nullptr) continue;
+        ErrorCode code = row->read();
+        if (code == row->notThisFormat) continue;
+        if (code != kOk) ReportFailure(*row, code);
         return code;
     }
     // Whatever no picture reader takes may still be a group list.
@@ -98,16 +97,15 @@ uint16_t SubFormatForType(uint16_t type, uint16_t initialSubFormat)
 {
     const FormatRow* row = FormatById(type);
     if (row == nullptr) row = FormatById(kFormatBmp);
-    return initialSubFormat == row->subFormats[1] ? row->subFormats[1] : row->subFormats[0];
+    return initialSubFormat == row->subFormats[1].id ? row->subFormats[1].id : row->subFormats[0].id;
 }
 
 ErrorCode LoadQuietly()
 {
     ErrorCode code = kOk;
-    for (FormatId id : kProbeOrder) {
-        const FormatRow& row = *FormatById(id);
-        if (row.read == nullptr) continue;
-        code = row.read();
+    for (const FormatRow* row : ProbeOrder()) {
+        if (row->read == nullptr) continue;
+        code = row->read();
         if (code == kOk) break;
     }
     return code;

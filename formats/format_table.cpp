@@ -2,40 +2,59 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "core/path_parts.h"
 #include "formats/bmp.h"
+#include "formats/debug_report.h"
 #include "formats/gif.h"
 #include "formats/jpeg.h"
 #include "formats/pcx.h"
-#include "platform/strings.h"
-
-FormatRow Formats[kFormatCount] = {
-    {kFormatGif, "GIF", kStrExtGif, ReadGif, WriteGif, nullptr, kBadImageHeader, {kSubGif87a, kSubGif89a}},
-    {kFormatBmp, "BMP", kStrExtBmp, ReadBmp, WriteBmp, nullptr, kBadImageHeader, {kSubBitmap, kSubBitmapRle}},
-    {kFormatPcx, "PCX", kStrExtPcx, ReadPcx, WritePcx, nullptr, kBadImageHeader, {kSubPcx30, kSubPcx28}},
-    {kFormatJpeg, "JPG", kStrExtJpg, ReadJpeg, nullptr, nullptr, kBadImageHeader, {kSubJpeg, kSubJpeg}},
-    {kFormatGroup, "VLS", kStrExtVls, nullptr, nullptr, nullptr, kBadImageHeader, {kSubGroup, kSubGroup}},
-    {kFormatWave, "WAV", kStrExtWav, nullptr, nullptr, nullptr, kBadSoundFile, {kSubWave, kSubWave}},
-};
 
 namespace {
 
-// Sub-format names by SubFormat - 1.
-constexpr uint16_t kSubFormatEntries[] = {kStrSubGif87a, kStrSubGif89a, kStrSubBitmap, kStrSubBitmapRle, kStrSubGroup,
-                                          kStrSubPcx28,  kStrSubPcx30,  kStrSubJpeg,   kStrSubWav};
+// Probing tries the wave player first, since a sound must not be taken for a
+// picture; then the formats whose headers have a signature (BMP, JPEG, GIF)
+// before PCX, whose only mark is one byte. The group list is never probed:
+// it is what a file no reader takes may still be.
+constexpr FormatRow kProgramFormats[] = {
+    {kFormatGif, "GIF", "GIF", "CompuServe (*.GIF)", ReadGif, WriteGif, nullptr, GifReport, kBadImageHeader, 4,
+     {{kSubGif87a, "GIF 87a"}, {kSubGif89a, "GIF 89a"}}},
+    {kFormatBmp, "BMP", "BMP", "MicroSoft (*.BMP)", ReadBmp, WriteBmp, nullptr, BmpReport, kBadImageHeader, 2,
+     {{kSubBitmap, "Bitmap"}, {kSubBitmapRle, "Bitmap RLE"}}},
+    {kFormatPcx, "PCX", "PCX", "ZSoft (*.PCX)", ReadPcx, WritePcx, nullptr, PcxReport, kBadImageHeader, 5,
+     {{kSubPcx30, "PCX 3.0"}, {kSubPcx28, "PCX 2.8"}}},
+    {kFormatJpeg, "JPG", "JPG", "JPEG (*.JPG)", ReadJpeg, nullptr, nullptr, JpegReport, kBadImageHeader, 3,
+     {{kSubJpeg, "JPEG 1.01"}, {kSubJpeg, "JPEG 1.01"}}},
+    {kFormatGroup, "VLS", "VLS", "Velmorin (*.VLS)", nullptr, nullptr, nullptr, nullptr, kBadImageHeader, 0,
+     {{kSubGroup, "Group"}, {kSubGroup, "Group"}}},
+    {kFormatWave, "WAV", "WAV", "Audio (*.WAV)", nullptr, nullptr, nullptr, nullptr, kBadSoundFile, 1,
+     {{kSubWave, "WAV 3.1"}, {kSubWave, "WAV 3.1"}}},
+};
+
+// FormatById finds a row by its place.
+constexpr bool InIdOrder()
+{
+    for (size_t i = 0; i < std::size(kProgramFormats); ++i)
+        if (kProgramFormats[i].id != i + 1) return false;
+    return true;
+}
+static_assert(InIdOrder(), "each format's row sits at its id - 1");
 
 } // namespace
 
+std::vector<FormatRow> Formats(std::begin(kProgramFormats), std::end(kProgramFormats));
+
 FormatRow* FormatById(uint16_t id)
 {
-    if (id < 1 || id > kFormatCount) return nullptr;
+    if (id < 1 || id > Formats.size()) return nullptr;
     return &Formats[id - 1];
 }
 
 FormatRow* FormatByExtension(const char* extension)
 {
     for (FormatRow& row : Formats)
-        if (strcasecmp(extension, LoadString(row.extensionEntry)) == 0) return &row;
+        if (strcasecmp(extension, row.extension) == 0) return &row;
     return nullptr;
 }
 
@@ -45,15 +64,61 @@ FormatRow* FormatOfPath(const std::string& path)
     return FormatByExtension(dotted.empty() ? "" : dotted.c_str() + 1);
 }
 
-FormatRow* FormatOfSubFormat(uint16_t subFormat)
+namespace {
+
+const SubFormatEntry* FindSubFormat(uint16_t subFormat, FormatRow** owner)
 {
+    if (subFormat == kSubNone) return nullptr;
     for (FormatRow& row : Formats)
-        if (row.subFormats[0] == subFormat || row.subFormats[1] == subFormat) return &row;
+        for (const SubFormatEntry& entry : row.subFormats)
+            if (entry.id == subFormat) {
+                if (owner != nullptr) *owner = &row;
+                return &entry;
+            }
     return nullptr;
 }
 
-uint16_t SubFormatNameEntry(uint16_t subFormat)
+} // namespace
+
+FormatRow* FormatOfSubFormat(uint16_t subFormat)
 {
-    if (subFormat < 1 || subFormat > std::size(kSubFormatEntries)) return 0;
-    return kSubFormatEntries[subFormat - 1];
+    FormatRow* row = nullptr;
+    FindSubFormat(subFormat, &row);
+    return row;
+}
+
+const char* SubFormatName(uint16_t subFormat)
+{
+    const SubFormatEntry* entry = FindSubFormat(subFormat, nullptr);
+    return entry != nullptr ? entry->name : nullptr;
+}
+
+std::vector<SubFormat> SubFormatsInListOrder()
+{
+    std::vector<SubFormat> list;
+    for (const FormatRow& row : Formats)
+        for (const SubFormatEntry& entry : row.subFormats)
+            if (std::find(list.begin(), list.end(), entry.id) == list.end()) list.push_back(entry.id);
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+std::vector<const FormatRow*> ProbeOrder()
+{
+    std::vector<const FormatRow*> order;
+    for (const FormatRow& row : Formats)
+        if (row.probeRank != 0) order.push_back(&row);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const FormatRow* a, const FormatRow* b) { return a->probeRank < b->probeRank; });
+    return order;
+}
+
+void AddTestFormat(const FormatRow& row)
+{
+    if (row.id == Formats.size() + 1) Formats.push_back(row);
+}
+
+void RemoveTestFormats()
+{
+    Formats.resize(std::size(kProgramFormats));
 }

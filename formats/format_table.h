@@ -1,28 +1,42 @@
-// Every file format the program knows, one row each: what the commands, the
-// file dialogs and the converter need to know about it.
+// Every file format the program knows, one row each, and the one place a
+// format lives: the drivers, probing, the reports, both file dialogs' lists
+// and the converter read it. A new format is a row here and its reader or
+// writer, nothing else.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/image.h"
 
+struct SubFormatEntry {
+    SubFormat id;
+    const char* name;               // the Save As list's and --subformat's: "GIF 87a"
+};
+
 struct FormatRow {
-    FormatId id;
+    FormatId id;                    // also its place in the dialogs' type list, from 1
     const char* name;               // in error messages: "Format - GIF"
-    uint16_t extensionEntry;        // string entry of its extension ("GIF"), also the dialogs' type
+    const char* extension;          // without the dot, as the dialogs write it: "GIF"
+    const char* filterLabel;        // its entry in the dialogs' type list
     ErrorCode (*read)();            // nullptr: this program does not read it
     ErrorCode (*write)();           // nullptr: saving it is not implemented
     // Its failure message; nullptr for ReportError's.
     void (*report)(ErrorCode code);
+    // Its block reports: false for a kind it does not have; nullptr for none.
+    bool (*debugReport)(uint16_t kind, std::string& caption, std::string& text);
     ErrorCode notThisFormat;        // the reader's code for a file that is not of this format
-    SubFormat subFormats[2];        // the first is the one proposed when the picture has neither
+    uint8_t probeRank;              // content probing tries rows by rank, 1 first; 0 never
+    // The first is the one proposed when the picture has neither; a format
+    // with one sub-format names it twice. The Save As dialog lists every
+    // format's sub-formats in the order of their ids.
+    SubFormatEntry subFormats[2];
 };
 
-// Indexed by FormatId - 1. The group list and wave rows get their reader,
-// writer and report from the groups library (RegisterGroupFormats), so that
-// the core and the converter link without it.
-constexpr int kFormatCount = 6;
-extern FormatRow Formats[kFormatCount];
+// In id order, from 1 (checked at compile time). The group list and wave
+// rows get their reader, writer and report from the groups library
+// (RegisterGroupFormats), so that the core and the converter link without it.
+extern std::vector<FormatRow> Formats;
 
 // The row of a format id; nullptr for kFormatNone and unknown ids.
 FormatRow* FormatById(uint16_t id);
@@ -32,10 +46,14 @@ FormatRow* FormatByExtension(const char* extension);
 FormatRow* FormatOfPath(const std::string& path);
 // The row a sub-format belongs to; nullptr for kSubNone and unknown ones.
 FormatRow* FormatOfSubFormat(uint16_t subFormat);
-// The string entry of a sub-format's name ("GIF 87a"); 0 for unknown ones.
-uint16_t SubFormatNameEntry(uint16_t subFormat);
+// A sub-format's name ("GIF 87a"); nullptr for unknown ones.
+const char* SubFormatName(uint16_t subFormat);
+// Every format's sub-formats once each, in the Save As dialog's order.
+std::vector<SubFormat> SubFormatsInListOrder();
+// The rows content probing tries, in its order.
+std::vector<const FormatRow*> ProbeOrder();
 
-// Content probing tries these in this order: the wave player first, since a
-// sound must not be taken for a picture; then the formats whose headers have
-// a signature (BMP, JPEG, GIF) before PCX, whose only mark is one byte.
-constexpr FormatId kProbeOrder[] = {kFormatWave, kFormatBmp, kFormatJpeg, kFormatGif, kFormatPcx};
+// Tests only: a format of their own, whose id is the next one, and back to
+// the program's own rows.
+void AddTestFormat(const FormatRow& row);
+void RemoveTestFormats();

@@ -79,22 +79,6 @@ enum StringId : uint16_t {
     kStrGifNotice1 = 82,
     kStrGifNotice2 = 83,
     kStrGifNotice3 = 84,
-    kStrExtGif = 85,
-    kStrSubGif87a = 86,
-    kStrSubGif89a = 87,
-    kStrExtBmp = 88,
-    kStrSubBitmap = 89,
-    kStrSubBitmapRle = 90,
-    kStrExtVls = 91,
-    kStrSubGroup = 92,
-    kStrExtPcx = 93,
-    kStrSubPcx28 = 94,
-    kStrSubPcx30 = 95,
-    kStrExtJpg = 96,
-    kStrSubJpeg = 97,
-    kStrExtWav = 98,
-    kStrSubWav = 99,
-    kStrFilterList = 218,
 };
 
 // The text of a string-table entry, or nullptr when the table has none.

@@ -97,12 +97,39 @@ void AddSubFormatList(DialogId dialog)
     AddDialogList(dialog, kSubFormatList, {help.left, types.top, help.left + width, types.bottom},
                   ItemHeight(dialog, kDirectoryList));
     SetDialogItemFont(dialog, kSubFormatList, DialogItemFont(dialog, kFileTypeList));
-    for (uint16_t s = kSubGif87a; s <= kSubWave; ++s) {
+    for (SubFormat s : SubFormatsInListOrder()) {
         if (LoadSubFormatName(s)) AddListItem(dialog, kSubFormatList, messageText);
     }
     if (saveChoice != nullptr && LoadSubFormatName(saveChoice->subFormat)) {
         SelectListItemByPrefix(dialog, kSubFormatList, messageText);
     }
+}
+
+// The type list shows the format table's rows in order, the sub-format list
+// SubFormatsInListOrder(); an index of -1 is no selection.
+uint16_t TypeAt(int32_t index)
+{
+    return index >= 0 && static_cast<size_t>(index) < Formats.size() ? Formats[static_cast<size_t>(index)].id : kFormatNone;
+}
+
+int32_t TypeIndex(uint16_t type)
+{
+    for (size_t i = 0; i < Formats.size(); ++i)
+        if (Formats[i].id == type) return static_cast<int32_t>(i);
+    return -1;
+}
+
+uint16_t SubFormatAt(int32_t index)
+{
+    std::vector<SubFormat> list = SubFormatsInListOrder();
+    return index >= 0 && static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)] : kSubNone;
+}
+
+int32_t SubFormatIndex(uint16_t subFormat)
+{
+    std::vector<SubFormat> list = SubFormatsInListOrder();
+    auto found = std::find(list.begin(), list.end(), subFormat);
+    return found != list.end() ? static_cast<int32_t>(found - list.begin()) : -1;
 }
 
 uint16_t TypeForSubFormat(uint16_t subFormat)
@@ -129,26 +156,25 @@ void RewriteExtension(DialogId dialog, uint16_t type)
 void OnSaveCommand(DialogId dialog, uint16_t control, uint16_t notification)
 {
     if (control == kDialogOk) {
-        int32_t type = ListSelection(dialog, kFileTypeList);
-        if (type >= 0) saveChoice->format = static_cast<uint16_t>(type + 1);
-        int32_t subFormat = ListSelection(dialog, kSubFormatList);
-        if (subFormat >= 0) saveChoice->subFormat = static_cast<uint16_t>(subFormat + 1);
+        uint16_t type = TypeAt(ListSelection(dialog, kFileTypeList));
+        if (type != kFormatNone) saveChoice->format = type;
+        uint16_t subFormat = SubFormatAt(ListSelection(dialog, kSubFormatList));
+        if (subFormat != kSubNone) saveChoice->subFormat = subFormat;
         return;
     }
     if (notification != CBN_SELCHANGE) return;
     if (control == kFileTypeList) {
-        int32_t index = ListSelection(dialog, kFileTypeList);
-        if (index < 0) return;
-        auto type = static_cast<uint16_t>(index + 1);
+        uint16_t type = TypeAt(ListSelection(dialog, kFileTypeList));
+        if (type == kFormatNone) return;
         // The lists change SaveChoice only on OK, so it still holds the
         // sub-format the dialog opened with.
-        SetListSelection(dialog, kSubFormatList, SubFormatForType(type, saveChoice->subFormat) - 1);
+        SetListSelection(dialog, kSubFormatList, SubFormatIndex(SubFormatForType(type, saveChoice->subFormat)));
         RewriteExtension(dialog, type);
     } else if (control == kSubFormatList) {
-        int32_t index = ListSelection(dialog, kSubFormatList);
-        if (index < 0) return;
-        uint16_t type = TypeForSubFormat(static_cast<uint16_t>(index + 1));
-        SetListSelection(dialog, kFileTypeList, type - 1);
+        uint16_t subFormat = SubFormatAt(ListSelection(dialog, kSubFormatList));
+        if (subFormat == kSubNone) return;
+        uint16_t type = TypeForSubFormat(subFormat);
+        SetListSelection(dialog, kFileTypeList, TypeIndex(type));
         RewriteExtension(dialog, type);
     }
 }
@@ -167,7 +193,8 @@ ErrorCode TakeChosenPath(const DialogBlock& block, uint16_t& lastType)
         ReportError(code, kFormatNone);
         return code;
     }
-    if (block.record.filterIndex != 0) lastType = static_cast<uint16_t>(block.record.filterIndex);
+    uint16_t type = TypeAt(static_cast<int32_t>(block.record.filterIndex) - 1);
+    if (type != kFormatNone) lastType = type;
     return kOk;
 }
 
@@ -194,16 +221,19 @@ std::unique_ptr<DialogBlock> AllocDialogBlock()
 uint16_t LoadFilterList(uint16_t kind, DialogBlock& block)
 {
     if (kind != kOpenDialog && kind != kSaveDialog) return 1;
+    // Each format's label and pattern, each closed by a NUL, the list by one more.
+    size_t used = 0;
     block.filter[0] = '\0';
-    const char* text = LoadString(kStrFilterList);
-    if (text == nullptr || text[0] == '\0') {
-        ShowFixedMessage(kFixedLoadStringFailed);
-        return 0;
+    for (const FormatRow& row : Formats) {
+        std::string label = row.filterLabel;
+        std::string pattern = std::string("*.") + row.extension;
+        if (used + label.size() + pattern.size() + 3 > sizeof block.filter) break;
+        for (const std::string* part : {&label, &pattern}) {
+            std::memcpy(block.filter + used, part->c_str(), part->size() + 1);
+            used += part->size() + 1;
+        }
+        block.filter[used] = '\0';
     }
-    CopyInto(block.filter, text);
-    size_t length = std::strlen(block.filter);
-    char separator = block.filter[length - 1];
-    std::replace(block.filter, block.filter + length, separator, '\0');
     return 1;
 }
 
@@ -270,17 +300,19 @@ uint16_t LoadFormatExtension(uint16_t type)
         ShowFixedMessage(kFixedLoadStringFailed);
         return 0;
     }
-    return LoadEntry(row->extensionEntry);
+    std::snprintf(messageText, kMessageTextSize, "%s", row->extension);
+    return 1;
 }
 
 uint16_t LoadSubFormatName(uint16_t subFormat)
 {
-    uint16_t entry = SubFormatNameEntry(subFormat);
-    if (entry == 0) {
+    const char* name = SubFormatName(subFormat);
+    if (name == nullptr) {
         ShowFixedMessage(kFixedLoadStringFailed);
         return 0;
     }
-    return LoadEntry(entry);
+    std::snprintf(messageText, kMessageTextSize, "%s", name);
+    return 1;
 }
 
 ErrorCode OpenCommand()
@@ -288,7 +320,7 @@ ErrorCode OpenCommand()
     std::unique_ptr<DialogBlock> block = AllocDialogBlock();
     if (!block) return kOk;
     PrepareFileDialog(kOpenDialog, *block);
-    block->record.filterIndex = CurrentImage.formatId != 0 ? CurrentImage.formatId : lastOpenType;
+    block->record.filterIndex = static_cast<uint32_t>(TypeIndex(CurrentImage.formatId != 0 ? CurrentImage.formatId : lastOpenType) + 1);
     StopRunningShow();
     if (!RunOpenFileDialog(block->record)) {
         ReportDialogError(FileDialogError());
@@ -311,7 +343,7 @@ ErrorCode SaveCommand()
         CurrentImage.bitsPerPixel = 0;
     }
     SaveChoice = {CurrentImage.formatId, CurrentImage.subFormat, CurrentImage.bitsPerPixel};
-    block->record.filterIndex = SaveChoice.format;
+    block->record.filterIndex = static_cast<uint32_t>(TypeIndex(SaveChoice.format) + 1);
     block->record.customData = &SaveChoice;
     StopRunningShow();
     CopyInto(block->initialDir, SaveDirectory());
