@@ -119,6 +119,8 @@ TEST(PcxReader, RefusesWhatItCannotRead)
         {"FourPlanesOf8Bits", HeaderBytes({.planes = 4}).data, kNotImplemented},
         {"TwoPlanesOf4Bits", HeaderBytes({.bitsPerPixel = 4, .planes = 2}).data, kNotImplemented},
         {"FivePlanesOf1Bit", HeaderBytes({.bitsPerPixel = 1, .planes = 5}).data, kNotImplemented},
+        {"TrueColourBeyondTheCap", HeaderBytes({.xMax = 32766, .yMax = 32766, .planes = 3, .bytesPerLine = 32768})
+                                       .data, kBitmapMemory},
         {"ShortTrueColourPlanes", HeaderBytes({.xMax = 2, .planes = 3, .bytesPerLine = 2}).repeat(1, 6).data,
          kBadImageHeader},
         {"PaletteMarkerWrong", wrongMarker, kBadPaletteData},
