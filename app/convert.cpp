@@ -192,14 +192,14 @@ bool Load(const std::string& path)
 }
 
 // The file type a writer saves by OUT's extension; 0 for any other.
-uint16_t OutputType(const std::string& path)
+FormatId OutputType(const std::string& path)
 {
     const FormatRow* row = FormatOfPath(path);
     return row != nullptr && row->write != nullptr ? row->id : kFormatNone;
 }
 
 // The sub-format called name, when it belongs to type; 0 otherwise.
-uint16_t SubFormatNamed(const char* name, uint16_t type)
+SubFormat SubFormatNamed(const char* name, FormatId type)
 {
     const FormatRow* row = FormatById(type);
     if (row == nullptr) return kSubNone;
@@ -210,7 +210,7 @@ uint16_t SubFormatNamed(const char* name, uint16_t type)
 
 // Saves the picture as the Save command would after the Save As dialog: the
 // sub-format chosen, or the one the dialog preselects for this picture.
-bool Save(const std::string& path, uint16_t type, uint16_t subFormat)
+bool Save(const std::string& path, FormatId type, SubFormat subFormat)
 {
     const ImageRecord& image = CurrentImage;
     SaveChoice = SaveChoiceRecord{image.formatId, image.subFormat, image.bitsPerPixel};
@@ -246,9 +246,9 @@ int RunConverter(int argc, char** argv)
     bool named = argc == 5 && std::strcmp(argv[3], "--subformat") == 0;
     if ((argc != 3 && !named) || argv[1][0] == '-' || argv[2][0] == '-') return Usage();
     std::string output = argv[2];
-    uint16_t type = OutputType(output);
+    FormatId type = OutputType(output);
     if (type == kFormatNone && !HasExtension(output, "ppm")) return Usage();
-    uint16_t subFormat = kSubNone;
+    SubFormat subFormat = kSubNone;
     if (named) {
         subFormat = SubFormatNamed(argv[4], type);
         if (subFormat == kSubNone) return Usage();

@@ -23,7 +23,7 @@ uint8_t DrawingPixel(int x, int y, uint32_t noise)
 
 struct BmpCase {
     BenchPicture picture;
-    uint16_t subFormat;
+    SubFormat subFormat;
 };
 
 const BmpCase kPhoto{{"photo", 8, 256, PhotoPixel}, kSubBitmap};

@@ -123,7 +123,7 @@ void GifRead(benchmark::State& state, const Sample& (*picture)())
     CreateDefaultPalette();
     for (auto _ : state) {
         CurrentImage.path = sample.path;
-        if (ReadGif() != 0) state.SkipWithError("ReadGif failed");
+        if (ReadGif() != kOk) state.SkipWithError("ReadGif failed");
         benchmark::DoNotOptimize(CurrentImage.bits.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sample.bytes.size()));

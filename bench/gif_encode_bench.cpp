@@ -74,8 +74,8 @@ bool Install(const Picture& picture)
     CreateDefaultPalette();
     ClearImage();
     std::vector<uint8_t> rgb = GreyTable(picture.colours);
-    if (BuildPalette(kGlobalSlot, rgb.data(), size_t(picture.colours), 0) != 0) return false;
-    if (BuildBitmapInfo(kSide, kSide, picture.bitCount, uint32_t(picture.colours)) != 0) return false;
+    if (BuildPalette(kGlobalSlot, rgb.data(), size_t(picture.colours), 0) != kOk) return false;
+    if (BuildBitmapInfo(kSide, kSide, picture.bitCount, uint32_t(picture.colours)) != kOk) return false;
     ImageRecord& image = CurrentImage;
     size_t stride = size_t{image.rowBytes} + image.rowPad;
     for (size_t y = 0; y < kSide; ++y) {
@@ -129,7 +129,7 @@ void Encode(benchmark::State& state, const Picture& (*make)())
     double oursSeconds = 0, theirSeconds = 0;
     for (auto _ : state) {
         double start = CpuSeconds();
-        if (WriteGif() != 0) state.SkipWithError("WriteGif failed");
+        if (WriteGif() != kOk) state.SkipWithError("WriteGif failed");
         double middle = CpuSeconds();
         if (!WithGiflib(picture, theirs)) state.SkipWithError("giflib failed");
         oursSeconds += middle - start;

@@ -45,8 +45,9 @@ void MakeBenchPicture(const BenchPicture& picture, const std::string& extension)
     ClearImage();
     uint8_t rgb[3 * 256];
     for (int i = 0; i < 3 * 256; ++i) rgb[i] = static_cast<uint8_t>(i * 7);
-    if (picture.colours != 0) BuildPalette(kGlobalSlot, rgb, picture.colours, 0);
-    BuildBitmapInfo(kBenchSide, kBenchSide, picture.bitCount, picture.colours);
+    // A bench picture is well within every limit: these cannot fail.
+    if (picture.colours != 0) (void)BuildPalette(kGlobalSlot, rgb, picture.colours, 0);
+    (void)BuildBitmapInfo(kBenchSide, kBenchSide, picture.bitCount, picture.colours);
     ImageRecord& image = CurrentImage;
     size_t stride = size_t{image.rowBytes} + image.rowPad;
     uint32_t seed = 7;
@@ -98,13 +99,13 @@ void ReportAgainstCopy(benchmark::State& state, double loopSeconds, double copyS
 
 void ReadLoop(benchmark::State& state, ErrorCode (*write)(), ErrorCode (*read)())
 {
-    if (write() != 0) state.SkipWithError("the writer failed");
+    if (write() != kOk) state.SkipWithError("the writer failed");
     double copySeconds = CopySeconds();
     std::string path = CurrentImage.path;
     double start = ProcessorSeconds();
     for (auto _ : state) {
         CurrentImage.path = path;
-        if (read() != 0) state.SkipWithError("the reader failed");
+        if (read() != kOk) state.SkipWithError("the reader failed");
         benchmark::DoNotOptimize(CurrentImage.bits.data());
     }
     ReportAgainstCopy(state, ProcessorSeconds() - start, copySeconds);
@@ -116,7 +117,7 @@ void WriteLoop(benchmark::State& state, ErrorCode (*write)())
     double copySeconds = CopySeconds();
     double start = ProcessorSeconds();
     for (auto _ : state)
-        if (write() != 0) state.SkipWithError("the writer failed");
+        if (write() != kOk) state.SkipWithError("the writer failed");
     ReportAgainstCopy(state, ProcessorSeconds() - start, copySeconds);
     unlink(CurrentImage.path.c_str());
 }

@@ -2,7 +2,7 @@
 
 namespace {
 
-void NoField(uint16_t) {}
+void NoField(StatusField) {}
 void Nothing() {}
 void NoRect(ClientBox, bool) {}
 void NoErase(bool) {}
@@ -34,8 +34,8 @@ void InstallRecordingDisplay()
 {
     Recorded = DisplayRecord{};
     Display = DisplayOps{
-        [](uint16_t field) { Note("repaintStatusField " + std::to_string(field)); },
-        [](uint16_t field) { Note("invalidateStatusField " + std::to_string(field)); },
+        [](StatusField field) { Note("repaintStatusField " + std::to_string(field)); },
+        [](StatusField field) { Note("invalidateStatusField " + std::to_string(field)); },
         [] { Note("layoutView"); },
         [] { Note("resetScrollBars"); },
         [] { Note("realizeDisplayPalette"); },

@@ -17,10 +17,18 @@ enum MessageIcon : uint16_t {
 
 enum CursorKind : uint16_t { kCursorArrow = 0, kCursorWait = 1 };
 
+// The status bar's fields the core repaints.
+enum StatusField : uint16_t {
+    kStatusWholeBar = 0,
+    kStatusFileName = 2,
+    kStatusProgress = 3,    // a load's or save's progress, then the picture's size
+    kStatusMode = 4,
+};
+
 struct DisplayOps {
     // Status bar field n: repaint it at once (progress), or mark it for the next paint.
-    void (*repaintStatusField)(uint16_t field);
-    void (*invalidateStatusField)(uint16_t field);
+    void (*repaintStatusField)(StatusField field);
+    void (*invalidateStatusField)(StatusField field);
     // Place the picture and the scroll bars once its size is known.
     void (*layoutView)();
     // Empty both scroll bars (range 0, position 0, zero size).

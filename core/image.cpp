@@ -16,7 +16,7 @@ File InputFile;
 
 namespace {
 
-uint16_t currentCursor = kCursorArrow;
+CursorKind currentCursor = kCursorArrow;
 
 Palette& SlotPalette(PaletteSlot slot)
 {
@@ -161,7 +161,7 @@ uint32_t ImageSize(const BitmapInfoHeader& header)
     if (header.compression != 0) return 0;
     switch (header.bitCount) {
     case 1: case 4: case 8: case 24: break;
-    default: return kBadBitCount;
+    default: return static_cast<uint32_t>(kBadBitCount);   // the code's number stands for the size
     }
     uint32_t padded = RowBytes(header) + RowPadding(header);
     return padded * static_cast<uint32_t>(header.height);
@@ -211,25 +211,25 @@ void FinishLoad(LoadSize size)
     Display.updateWindow();
 }
 
-void SetCurrentCursor(uint16_t cursor)
+void SetCurrentCursor(CursorKind cursor)
 {
     currentCursor = cursor;
 }
 
-uint16_t CurrentCursor()
+CursorKind CurrentCursor()
 {
     return currentCursor;
 }
 
-uint16_t BeginBusyCursor()
+CursorKind BeginBusyCursor()
 {
-    uint16_t saved = currentCursor;
+    CursorKind saved = currentCursor;
     currentCursor = kCursorWait;
     RefreshCursor();
     return saved;
 }
 
-void EndBusyCursor(uint16_t saved)
+void EndBusyCursor(CursorKind saved)
 {
     currentCursor = saved;
     RefreshCursor();
@@ -237,12 +237,12 @@ void EndBusyCursor(uint16_t saved)
 
 void RefreshCursor()
 {
-    Display.showCursor(static_cast<CursorKind>(currentCursor));
+    Display.showCursor(currentCursor);
 }
 
-void RefreshStatusField(uint32_t value, uint16_t field)
+void RefreshStatusField(uint32_t value, StatusField field)
 {
-    if (field == 3) {
+    if (field == kStatusProgress) {
         int32_t height = CurrentImage.infoHeader.height;
         // A picture without rows has nothing to show progress of.
         if (value == 0 || height <= 0) {
@@ -256,7 +256,7 @@ void RefreshStatusField(uint32_t value, uint16_t field)
     Display.repaintStatusField(field);
 }
 
-void InvalidateStatusField(uint16_t field)
+void InvalidateStatusField(StatusField field)
 {
     Display.invalidateStatusField(field);
 }
@@ -312,7 +312,7 @@ ErrorCode AllocateBits()
     ImageRecord& image = CurrentImage;
     FreeBits();
     uint64_t size = PixelBlockBytes(image.infoHeader);
-    if (ErrorCode code = CheckBlockSize(size)) return code;
+    if (ErrorCode code = CheckBlockSize(size); code != kOk) return code;
     // Allocated and filled with the background in one pass.
     try {
         image.bits.assign(size, BackgroundByte());
@@ -350,7 +350,7 @@ ErrorCode BuildBitmapInfo(int32_t width, int32_t height, uint16_t bitCount, uint
     image.rowPad = RowPadding(image.infoHeader);
     image.rowBytes = RowBytes(image.infoHeader);
 
-    if (ErrorCode code = AllocateBits()) return code;
+    if (ErrorCode code = AllocateBits(); code != kOk) return code;
     image.deviceBitmap = true;
     return kOk;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/display.h"
 #include "platform/file.h"
 
 struct BitmapInfoHeader {
@@ -48,10 +49,10 @@ struct ImageRecord {
     uint32_t rowBytes;
     uint8_t rowPad;
     uint8_t backgroundIndex;
-    uint16_t formatId;
-    uint16_t subFormat;
+    FormatId formatId;
+    SubFormat subFormat;
     uint16_t bitsPerPixel;
-    uint16_t complete;
+    bool complete;
     uint16_t progressPercent;
     uint32_t fileSize;
     bool hasExtensionData;
@@ -115,21 +116,15 @@ enum LoadSize : uint16_t {
 };
 void FinishLoad(LoadSize size);
 void RefreshCursor();
-void SetCurrentCursor(uint16_t cursor);
-uint16_t CurrentCursor();
+void SetCurrentCursor(CursorKind cursor);
+CursorKind CurrentCursor();
 // The hourglass while a file is read or written: returns the cursor to put back.
-uint16_t BeginBusyCursor();
-void EndBusyCursor(uint16_t saved);
+CursorKind BeginBusyCursor();
+void EndBusyCursor(CursorKind saved);
 
-// The status bar's fields the core repaints (any other number: the whole bar).
-enum StatusField : uint16_t {
-    kStatusFileName = 2,
-    kStatusProgress = 3,    // a load's or save's progress, then the picture's size
-    kStatusMode = 4,
-};
 // Readers report rows done to kStatusProgress, which sets progressPercent.
-void RefreshStatusField(uint32_t value, uint16_t field);
-void InvalidateStatusField(uint16_t field);
+void RefreshStatusField(uint32_t value, StatusField field);
+void InvalidateStatusField(StatusField field);
 
 // Building a reader's palettes and bitmap (codes 2 to 9).
 ErrorCode BuildPalette(PaletteSlot slot, const uint8_t* rgb, size_t count, uint8_t flags);

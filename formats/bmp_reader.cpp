@@ -83,7 +83,7 @@ ErrorCode ReadMasks(const uint8_t* raw, uint32_t compression)
         uint8_t masks[12];
         const uint8_t* m = raw + 40;
         if (layout.headerSize == kBmpInfoHeaderSize) {
-            if (ErrorCode code = ReadBytes(InputFile, masks, sizeof masks, kBadBitmapInfoHeader)) return code;
+            if (ErrorCode code = ReadBytes(InputFile, masks, sizeof masks, kBadBitmapInfoHeader); code != kOk) return code;
             // The alpha mask of compression 6 is not used: alpha is dropped.
             if (compression == kBmpAlphaBitFields &&
                 ReadBytes(InputFile, SharedBuffer, 4, kBadBitmapInfoHeader) != kOk)
@@ -175,8 +175,8 @@ ErrorCode ReadInfoHeader()
     h = BitmapInfoHeader{};
     layout = FileLayout{};
     uint8_t raw[kBmpV5HeaderSize];
-    if (ErrorCode code = ParseInfoHeader(h, raw)) return code;
-    if (ErrorCode code = CheckDepth(h.compression, h.bitCount)) return code;
+    if (ErrorCode code = ParseInfoHeader(h, raw); code != kOk) return code;
+    if (ErrorCode code = CheckDepth(h.compression, h.bitCount); code != kOk) return code;
     layout.fileBitCount = h.bitCount;
     layout.compressed = h.compression == kBmpRle8 || h.compression == kBmpRle4;
     // Rows stored top-down have a negative height; run-length data is
@@ -186,7 +186,7 @@ ErrorCode ReadInfoHeader()
     if (h.width <= 0 || h.height <= 0) return kBadBitmapInfoHeader;
     bool fields = h.bitCount == 16 || h.bitCount == 32;
     if (fields)
-        if (ErrorCode code = ReadMasks(raw, h.compression)) return code;
+        if (ErrorCode code = ReadMasks(raw, h.compression); code != kOk) return code;
 
     if (layout.os2 && h.bitCount <= 8) h.clrUsed = uint32_t{1} << h.bitCount;
     layout.tableEntries = h.clrUsed;
@@ -237,7 +237,7 @@ ErrorCode ReadColourTable()
     }
     for (uint32_t i = 0; i < count; ++i) info.colorTable[i] = static_cast<uint16_t>(i);
 
-    if (ErrorCode code = ReadBytes(InputFile, SharedBuffer, size_t{count} * entryBytes, kBadPaletteData)) return code;
+    if (ErrorCode code = ReadBytes(InputFile, SharedBuffer, size_t{count} * entryBytes, kBadPaletteData); code != kOk) return code;
     uint8_t rgb[3 * kMaxColours];
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* entry = SharedBuffer + entryBytes * i;
@@ -279,7 +279,7 @@ DecodeState s;
 ErrorCode RepaintRow(uint32_t row)
 {
     if (row <= s.repaintedRow || row >= s.height) return kOk;
-    if (ErrorCode code = ShowFinishedRow(row, static_cast<int32_t>(s.height - 1 - row))) return code;
+    if (ErrorCode code = ShowFinishedRow(row, static_cast<int32_t>(s.height - 1 - row)); code != kOk) return code;
     s.repaintedRow = row;
     return kOk;
 }
@@ -330,7 +330,7 @@ ErrorCode DecodeRowByRow()
         else ConvertFields(line.get(), width, row);
         // As elsewhere, the first row is shown with the last.
         if (r == 0) continue;
-        if (ErrorCode code = ShowFinishedRow(r, static_cast<int32_t>(s.height - 1 - fromBottom))) return code;
+        if (ErrorCode code = ShowFinishedRow(r, static_cast<int32_t>(s.height - 1 - fromBottom)); code != kOk) return code;
     }
     return kOk;
 }
@@ -346,7 +346,7 @@ ErrorCode DecodePlain()
         size_t got = ReadSome(s.bits + row * s.stride, rows * s.stride);
         size_t whole = s.stride == 0 ? rows : got / s.stride;
         for (size_t i = 0; i < whole; ++i, ++row)
-            if (ErrorCode code = RepaintRow(row)) return code;
+            if (ErrorCode code = RepaintRow(row); code != kOk) return code;
         if (whole < rows) return kBadBitmapData;
     }
     return kOk;
@@ -398,10 +398,10 @@ void PutRun4(unsigned count, uint8_t value)
 ErrorCode ReadLiteral8(unsigned count)
 {
     size_t take = std::min<size_t>(count, s.size - s.pos);
-    if (ErrorCode code = ReadBytes(InputFile, s.bits + s.pos, take, kBadBitmapData)) return code;
+    if (ErrorCode code = ReadBytes(InputFile, s.bits + s.pos, take, kBadBitmapData); code != kOk) return code;
     s.pos += take;
     // Pixels beyond the picture are read, not kept.
-    if (ErrorCode code = ReadBytes(InputFile, SharedBuffer, count - take, kBadBitmapData)) return code;
+    if (ErrorCode code = ReadBytes(InputFile, SharedBuffer, count - take, kBadBitmapData); code != kOk) return code;
     return kOk;
 }
 
@@ -425,7 +425,7 @@ bool LiteralIsPadded(unsigned count, bool fourBit)
 
 ErrorCode EndLine()
 {
-    if (ErrorCode code = RepaintRow(s.row)) return code;
+    if (ErrorCode code = RepaintRow(s.row); code != kOk) return code;
     if (s.row < s.height) ++s.row;
     s.pos = std::min(s.row * s.stride, s.size);
     s.highNibble = true;
@@ -441,7 +441,7 @@ ErrorCode Delta(uint8_t right, uint8_t up, bool fourBit)
     if (fourBit && !s.highNibble) ++column;
     column += right;
     for (unsigned i = 0; i < up && s.row < s.height; ++i) {
-        if (ErrorCode code = RepaintRow(s.row)) return code;
+        if (ErrorCode code = RepaintRow(s.row); code != kOk) return code;
         ++s.row;
     }
     uint64_t pos = uint64_t{s.row} * s.stride + (fourBit ? column / 2 : column);
@@ -473,14 +473,14 @@ ErrorCode DecodeRle(bool fourBit)
             }
             switch (code[1]) {
             case kBmpEndOfLine:
-                if (ErrorCode result = EndLine()) return result;
+                if (ErrorCode result = EndLine(); result != kOk) return result;
                 break;
             case kBmpEndOfBitmap:
                 return kOk;
             case kBmpDelta: {
                 uint8_t move[2];
                 if (ReadBytes(InputFile, move, 2, kBadBitmapData) != kOk) return kBadBitmapData;
-                if (ErrorCode result = Delta(move[0], move[1], fourBit)) return result;
+                if (ErrorCode result = Delta(move[0], move[1], fourBit); result != kOk) return result;
                 break;
             }
             default:
@@ -491,7 +491,7 @@ ErrorCode DecodeRle(bool fourBit)
             break;
         }
         case RleState::kLiteral:
-            if (ErrorCode result = fourBit ? ReadLiteral4(count) : ReadLiteral8(count)) return result;
+            if (ErrorCode result = fourBit ? ReadLiteral4(count) : ReadLiteral8(count); result != kOk) return result;
             state = LiteralIsPadded(count, fourBit) ? RleState::kLiteralPad : RleState::kCode;
             break;
         case RleState::kLiteralPad:
@@ -541,17 +541,17 @@ ErrorCode CheckDataLength()
 ErrorCode ReadPicture()
 {
     ImageRecord& image = CurrentImage;
-    if (ErrorCode code = ReadFileHeader()) return code;
-    if (ErrorCode code = ReadInfoHeader()) return code;
-    if (ErrorCode code = ReadColourTable()) return code;
-    if (ErrorCode code = SeekToPixels()) return code;
+    if (ErrorCode code = ReadFileHeader(); code != kOk) return code;
+    if (ErrorCode code = ReadInfoHeader(); code != kOk) return code;
+    if (ErrorCode code = ReadColourTable(); code != kOk) return code;
+    if (ErrorCode code = SeekToPixels(); code != kOk) return code;
     const BitmapInfoHeader& h = image.infoHeader;
-    if (ErrorCode code = CheckPictureLimit(h.width, h.height, h.bitCount)) return code;
-    if (ErrorCode code = CheckDataLength()) return code;
-    if (ErrorCode code = AllocateBits()) return code;
+    if (ErrorCode code = CheckPictureLimit(h.width, h.height, h.bitCount); code != kOk) return code;
+    if (ErrorCode code = CheckDataLength(); code != kOk) return code;
+    if (ErrorCode code = AllocateBits(); code != kOk) return code;
     image.deviceBitmap = true;
 
-    uint16_t savedCursor = BeginBusyCursor();
+    CursorKind savedCursor = BeginBusyCursor();
     Display.layoutView();
     ErrorCode code = Decode();
     EndBusyCursor(savedCursor);

@@ -25,7 +25,7 @@ unsigned long Long(uint32_t value)
 
 } // namespace
 
-bool BmpReport(uint16_t kind, std::string& caption, std::string& text)
+bool BmpReport(DebugKind kind, std::string& caption, std::string& text)
 {
     switch (kind) {
     case kBmpFileReport: {

@@ -22,7 +22,7 @@ constexpr uint32_t kMaxLiteral = 254;
 
 File Output;
 
-uint32_t CompressionFor(uint16_t subFormat, uint16_t bitCount)
+uint32_t CompressionFor(SubFormat subFormat, uint16_t bitCount)
 {
     if (subFormat != kSubBitmapRle) return kBmpPlain;
     if (bitCount == 8) return kBmpRle8;
@@ -35,7 +35,7 @@ ErrorCode WriteHeaders(const BitmapInfoHeader& h, uint32_t offset, uint32_t file
     uint8_t file[kBmpFileHeaderSize] = {'B', 'M'};
     PutLe32(file + 2, fileSize);
     PutLe32(file + 10, offset);
-    if (ErrorCode code = WriteBytes(Output, file, sizeof file, kWriteFileHeader)) return code;
+    if (ErrorCode code = WriteBytes(Output, file, sizeof file, kWriteFileHeader); code != kOk) return code;
 
     uint8_t info[kBmpInfoHeaderSize] = {};
     PutLe32(info, h.size);
@@ -59,7 +59,7 @@ ErrorCode WriteColourTable(uint32_t count)
     for (uint32_t i = 0; i < count; ++i) {
         Rgb colour = PictureColour(static_cast<uint8_t>(i));
         uint8_t quad[4] = {colour.blue, colour.green, colour.red, 0};
-        if (ErrorCode code = WriteBytes(Output, quad, sizeof quad, kWritePaletteData)) return code;
+        if (ErrorCode code = WriteBytes(Output, quad, sizeof quad, kWritePaletteData); code != kOk) return code;
     }
     return kOk;
 }
@@ -244,11 +244,11 @@ ErrorCode EncodeRle(uint32_t fileSize)
         if (fourBit) EncodeRow4(row, width);
         else EncodeRow8(row, width);
         Code(0, kBmpEndOfLine);
-        if (ErrorCode code = WriteBytes(Output, Line.data(), Line.size(), kWriteBitmapData)) return code;
+        if (ErrorCode code = WriteBytes(Output, Line.data(), Line.size(), kWriteBitmapData); code != kOk) return code;
         total += static_cast<uint32_t>(Line.size());
     }
     const uint8_t end[2] = {0, kBmpEndOfBitmap};
-    if (ErrorCode code = WriteBytes(Output, end, sizeof end, kWriteBitmapData)) return code;
+    if (ErrorCode code = WriteBytes(Output, end, sizeof end, kWriteBitmapData); code != kOk) return code;
     total += sizeof end;
 
     uint8_t field[4];
@@ -262,7 +262,7 @@ ErrorCode EncodeRle(uint32_t fileSize)
 ErrorCode WritePixels(const BitmapInfoHeader& h, uint32_t fileSize)
 {
     const ImageRecord& image = CurrentImage;
-    uint16_t savedCursor = BeginBusyCursor();
+    CursorKind savedCursor = BeginBusyCursor();
     RefreshStatusField(0, kStatusProgress);
     ErrorCode code = kOk;
     if (h.compression == kBmpPlain) {
@@ -293,8 +293,8 @@ ErrorCode WriteFile()
     uint32_t offset = kBmpFileHeaderSize + kBmpInfoHeaderSize + 4 * h.clrUsed;
     uint32_t fileSize = offset + h.sizeImage;
 
-    if (ErrorCode code = WriteHeaders(h, offset, fileSize)) return code;
-    if (ErrorCode code = WriteColourTable(h.clrUsed)) return code;
+    if (ErrorCode code = WriteHeaders(h, offset, fileSize); code != kOk) return code;
+    if (ErrorCode code = WriteColourTable(h.clrUsed); code != kOk) return code;
     return WritePixels(h, fileSize);
 }
 

@@ -29,7 +29,7 @@ void AppendFormatted(std::string& text, const char* format, ...)
     text += line;
 }
 
-void BuildDebugReport(uint16_t kind, std::string& caption, std::string& text)
+void BuildDebugReport(DebugKind kind, std::string& caption, std::string& text)
 {
     caption.clear();
     text.clear();
@@ -45,7 +45,7 @@ void BuildDebugReport(uint16_t kind, std::string& caption, std::string& text)
     if (text.size() > kTextLimit) text.resize(kTextLimit);
 }
 
-void DebugReport(uint16_t kind)
+void DebugReport(DebugKind kind)
 {
     if (!Settings.debugEnabled || SlideShow.active) return;
     ParkFiles(kParkFiles);

@@ -36,15 +36,15 @@ enum DebugKind : uint16_t {
 };
 
 // Shows the report of this kind, unless debugging is off or a slide show runs.
-void DebugReport(uint16_t kind);
+void DebugReport(DebugKind kind);
 // The caption and text of a report, from the readers' records as they are now.
-void BuildDebugReport(uint16_t kind, std::string& caption, std::string& text);
+void BuildDebugReport(DebugKind kind, std::string& caption, std::string& text);
 
 // Each format's reports: false for a kind the format does not have.
-bool GifReport(uint16_t kind, std::string& caption, std::string& text);
-bool BmpReport(uint16_t kind, std::string& caption, std::string& text);
-bool PcxReport(uint16_t kind, std::string& caption, std::string& text);
-bool JpegReport(uint16_t kind, std::string& caption, std::string& text);
+bool GifReport(DebugKind kind, std::string& caption, std::string& text);
+bool BmpReport(DebugKind kind, std::string& caption, std::string& text);
+bool PcxReport(DebugKind kind, std::string& caption, std::string& text);
+bool JpegReport(DebugKind kind, std::string& caption, std::string& text);
 // "ENABLED" when the bit is set in value, else "DISABLED".
 const char* EnabledWord(unsigned value, unsigned bit);
 // Appends printf-formatted text.

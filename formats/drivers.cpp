@@ -11,8 +11,8 @@
 
 char messageText[kMessageTextSize];
 SaveChoiceRecord SaveChoice{};
-uint16_t lastOpenType = kFormatGif;
-uint16_t lastSaveType = kFormatGif;
+FormatId lastOpenType = kFormatGif;
+FormatId lastSaveType = kFormatGif;
 
 namespace {
 
@@ -24,7 +24,7 @@ void AppendMessage(const char* text)
 
 } // namespace
 
-const char* FormatName(uint16_t format)
+const char* FormatName(FormatId format)
 {
     const FormatRow* row = FormatById(format);
     return row != nullptr ? row->name : "Unknown";
@@ -84,7 +84,7 @@ ErrorCode OpenByProbing()
     return ReadAs(list);
 }
 
-ErrorCode SaveByType(uint16_t type)
+ErrorCode SaveByType(FormatId type)
 {
     const FormatRow* row = FormatById(type);
     if (row == nullptr) return kOk;
@@ -93,7 +93,7 @@ ErrorCode SaveByType(uint16_t type)
     return code;
 }
 
-uint16_t SubFormatForType(uint16_t type, uint16_t initialSubFormat)
+SubFormat SubFormatForType(FormatId type, SubFormat initialSubFormat)
 {
     const FormatRow* row = FormatById(type);
     if (row == nullptr) row = FormatById(kFormatBmp);
@@ -111,7 +111,7 @@ ErrorCode LoadQuietly()
     return code;
 }
 
-void ReportError(ErrorCode code, uint16_t format)
+void ReportError(ErrorCode code, FormatId format)
 {
     const char* text = LoadString(code);
     if (text == nullptr) {

@@ -5,19 +5,20 @@
 #include <cstdint>
 #include <string>
 
+#include "core/image.h"
 #include "platform/strings.h"
 
 constexpr size_t kMessageTextSize = 256;
 extern char messageText[kMessageTextSize];
 
 struct SaveChoiceRecord {
-    uint16_t format;
-    uint16_t subFormat;
+    FormatId format;
+    SubFormat subFormat;
     uint16_t bitCount;
 };
 extern SaveChoiceRecord SaveChoice;
-extern uint16_t lastOpenType;
-extern uint16_t lastSaveType;
+extern FormatId lastOpenType;
+extern FormatId lastSaveType;
 
 // The longest full path a file may have: the old open-file record's size.
 inline constexpr size_t kMaxPathLength = 127;
@@ -31,12 +32,12 @@ ErrorCode OpenByProbing();
 // Writes the picture to CurrentImage.path with the writer of the file type
 // (1 GIF, 2 BMP, 3 PCX, 4 JPEG, 5 group list), as the Save command does, and
 // reports a failure with type as the format.
-ErrorCode SaveByType(uint16_t type);
+ErrorCode SaveByType(FormatId type);
 // The sub-format the Save As dialog proposes when the user picks type,
 // given the sub-format it opened with.
-uint16_t SubFormatForType(uint16_t type, uint16_t initialSubFormat);
+SubFormat SubFormatForType(FormatId type, SubFormat initialSubFormat);
 ErrorCode LoadQuietly();
-void ReportError(ErrorCode code, uint16_t format);
+void ReportError(ErrorCode code, FormatId format);
 // A failure of this format's reader, in its own words (a wave's are the sound
 // service's) or ReportError's.
 struct FormatRow;
@@ -48,4 +49,4 @@ enum FixedMessage : uint16_t {
     kFixedLoadStringFailed = 3, // "LoadString failed!"
 };
 void ShowFixedMessage(FixedMessage message);
-const char* FormatName(uint16_t format);
+const char* FormatName(FormatId format);

@@ -45,7 +45,7 @@ static_assert(InIdOrder(), "each format's row sits at its id - 1");
 
 std::vector<FormatRow> Formats(std::begin(kProgramFormats), std::end(kProgramFormats));
 
-FormatRow* FormatById(uint16_t id)
+FormatRow* FormatById(FormatId id)
 {
     if (id < 1 || id > Formats.size()) return nullptr;
     return &Formats[id - 1];
@@ -66,7 +66,7 @@ FormatRow* FormatOfPath(const std::string& path)
 
 namespace {
 
-const SubFormatEntry* FindSubFormat(uint16_t subFormat, FormatRow** owner)
+const SubFormatEntry* FindSubFormat(SubFormat subFormat, FormatRow** owner)
 {
     if (subFormat == kSubNone) return nullptr;
     for (FormatRow& row : Formats)
@@ -80,14 +80,14 @@ const SubFormatEntry* FindSubFormat(uint16_t subFormat, FormatRow** owner)
 
 } // namespace
 
-FormatRow* FormatOfSubFormat(uint16_t subFormat)
+FormatRow* FormatOfSubFormat(SubFormat subFormat)
 {
     FormatRow* row = nullptr;
     FindSubFormat(subFormat, &row);
     return row;
 }
 
-const char* SubFormatName(uint16_t subFormat)
+const char* SubFormatName(SubFormat subFormat)
 {
     const SubFormatEntry* entry = FindSubFormat(subFormat, nullptr);
     return entry != nullptr ? entry->name : nullptr;

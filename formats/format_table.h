@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/image.h"
+#include "formats/debug_report.h"
 
 struct SubFormatEntry {
     SubFormat id;
@@ -24,7 +25,7 @@ struct FormatRow {
     // Its failure message; nullptr for ReportError's.
     void (*report)(ErrorCode code);
     // Its block reports: false for a kind it does not have; nullptr for none.
-    bool (*debugReport)(uint16_t kind, std::string& caption, std::string& text);
+    bool (*debugReport)(DebugKind kind, std::string& caption, std::string& text);
     ErrorCode notThisFormat;        // the reader's code for a file that is not of this format
     uint8_t probeRank;              // content probing tries rows by rank, 1 first; 0 never
     // The first is the one proposed when the picture has neither; a format
@@ -39,15 +40,15 @@ struct FormatRow {
 extern std::vector<FormatRow> Formats;
 
 // The row of a format id; nullptr for kFormatNone and unknown ids.
-FormatRow* FormatById(uint16_t id);
+FormatRow* FormatById(FormatId id);
 // The row whose extension is this ("gif", "GIF"; without the dot); nullptr for none.
 FormatRow* FormatByExtension(const char* extension);
 // The row of the extension path ends in; nullptr for none.
 FormatRow* FormatOfPath(const std::string& path);
 // The row a sub-format belongs to; nullptr for kSubNone and unknown ones.
-FormatRow* FormatOfSubFormat(uint16_t subFormat);
+FormatRow* FormatOfSubFormat(SubFormat subFormat);
 // A sub-format's name ("GIF 87a"); nullptr for unknown ones.
-const char* SubFormatName(uint16_t subFormat);
+const char* SubFormatName(SubFormat subFormat);
 // Every format's sub-formats once each, in the Save As dialog's order.
 std::vector<SubFormat> SubFormatsInListOrder();
 // The rows content probing tries, in its order.

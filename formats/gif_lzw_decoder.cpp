@@ -27,16 +27,17 @@ struct Rows {
 
 // Reads the next data sub-block into SharedBuffer: its size, or kLzwError |
 // the code of what went wrong.
-uint16_t NextDataBlock(void*, const uint8_t** piece)
+ErrorCode NextDataBlock(void*, const uint8_t** piece, uint32_t* size)
 {
-    int size = FileReadByte(InputFile);
-    if (size < 0) return kLzwError | kUnexpectedEof;
-    if (size == 0) return kLzwError | kGifBadDataBlockSize;
-    GifBlock.subBlockSize = static_cast<uint8_t>(size);
-    if (FileRead(InputFile, SharedBuffer, static_cast<size_t>(size)) != static_cast<size_t>(size))
-        return kLzwError | kGifShortDataBlock;
+    int read = FileReadByte(InputFile);
+    if (read < 0) return kUnexpectedEof;
+    if (read == 0) return kGifBadDataBlockSize;
+    GifBlock.subBlockSize = static_cast<uint8_t>(read);
+    if (FileRead(InputFile, SharedBuffer, static_cast<size_t>(read)) != static_cast<size_t>(read))
+        return kGifShortDataBlock;
     *piece = SharedBuffer;
-    return static_cast<uint16_t>(size);
+    *size = static_cast<uint32_t>(read);
+    return kOk;
 }
 
 // Eight indices that fit in kBits bits each, packed into kBits bytes (the
@@ -123,7 +124,7 @@ ErrorCode ShowRows(void* context)
 {
     Rows& r = *static_cast<Rows*>(context);
     if (r.row <= r.repaintedRow) return kOk;
-    if (ErrorCode code = ShowFinishedRow(r.row, static_cast<int32_t>(r.repaintedRow))) return code;
+    if (ErrorCode code = ShowFinishedRow(r.row, static_cast<int32_t>(r.repaintedRow)); code != kOk) return code;
     r.repaintedRow = r.row;
     return kOk;
 }

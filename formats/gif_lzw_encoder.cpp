@@ -80,7 +80,7 @@ ErrorCode EncodeGifImage(File& out, uint8_t rootSize, uint8_t pixelMask)
     if (!line) return kLineBufferMemory;
     std::unique_ptr<LzwEncoder> encoder(new (std::nothrow) LzwEncoder());
     if (!encoder) return kGifStringTableMemory;
-    if (ErrorCode code = WriteBytes(out, &rootSize, 1, kWriteBitmapData)) return code;
+    if (ErrorCode code = WriteBytes(out, &rootSize, 1, kWriteBitmapData); code != kOk) return code;
 
     uint32_t height = static_cast<uint32_t>(image.infoHeader.height);
     Rows rows{line.get(), height};

@@ -24,7 +24,7 @@ ErrorCode ReadColourTable(uint8_t packed, PaletteSlot slot, ErrorCode shortCode,
 {
     size_t count = TableEntries(packed);
     uint8_t rgb[3 * 256];
-    if (ErrorCode code = ReadBytes(InputFile, rgb, 3 * count, shortCode)) return code;
+    if (ErrorCode code = ReadBytes(InputFile, rgb, 3 * count, shortCode); code != kOk) return code;
     return BuildPalette(slot, rgb, count, flags);
 }
 
@@ -42,7 +42,7 @@ ErrorCode ReadTextSubBlocks(ErrorCode memoryCode, ErrorCode shortCode, DebugKind
             return memoryCode;
         }
         image.hasExtensionData = true;
-        if (ErrorCode code = ReadBytes(InputFile, image.extensionData.data(), static_cast<size_t>(size), shortCode))
+        if (ErrorCode code = ReadBytes(InputFile, image.extensionData.data(), static_cast<size_t>(size), shortCode); code != kOk)
             return code;
         DebugReport(report);
         image.hasExtensionData = false;
@@ -58,7 +58,7 @@ ErrorCode ReadExtension()
     uint8_t raw[13];
     switch (GifBlock.label) {
     case 0x01: {
-        if (ErrorCode code = ReadBytes(InputFile, raw, 13, kGifBadPlainText)) return code;
+        if (ErrorCode code = ReadBytes(InputFile, raw, 13, kGifBadPlainText); code != kOk) return code;
         GifPlainText& p = GifBlock.plainText;
         p = GifPlainText{raw[0], Le16(raw + 1), Le16(raw + 3), Le16(raw + 5), Le16(raw + 7),
                          raw[9], raw[10], raw[11], raw[12]};
@@ -66,7 +66,7 @@ ErrorCode ReadExtension()
         return ReadTextSubBlocks(kGifPlainTextMemory, kGifBadPlainText, kGifPlainTextDataReport);
     }
     case 0xF9: {
-        if (ErrorCode code = ReadBytes(InputFile, raw, 6, kGifBadGraphicControl)) return code;
+        if (ErrorCode code = ReadBytes(InputFile, raw, 6, kGifBadGraphicControl); code != kOk) return code;
         GifBlock.graphicControl = GifGraphicControl{raw[0], raw[1], Le16(raw + 2), raw[4], raw[5]};
         DebugReport(kGifGraphicControlReport);
         return kOk;
@@ -74,7 +74,7 @@ ErrorCode ReadExtension()
     case 0xFE:
         return ReadTextSubBlocks(kGifCommentMemory, kGifBadComment, kGifCommentDataReport);
     case 0xFF: {
-        if (ErrorCode code = ReadBytes(InputFile, raw, 12, kGifBadApplication)) return code;
+        if (ErrorCode code = ReadBytes(InputFile, raw, 12, kGifBadApplication); code != kOk) return code;
         GifApplication& a = GifBlock.application;
         a.blockSize = raw[0];
         std::memcpy(a.identifier, raw + 1, 8);
@@ -84,7 +84,7 @@ ErrorCode ReadExtension()
             int size = FileReadByte(InputFile);
             if (size <= 0) return kOk;
             GifBlock.subBlockSize = static_cast<uint8_t>(size);
-            if (ErrorCode code = ReadBytes(InputFile, SharedBuffer, static_cast<size_t>(size), kGifBadApplication))
+            if (ErrorCode code = ReadBytes(InputFile, SharedBuffer, static_cast<size_t>(size), kGifBadApplication); code != kOk)
                 return code;
             SharedBuffer[size] = 0;
             DebugReport(kGifApplicationDataReport);
@@ -115,12 +115,12 @@ bool DataCanFill(uint64_t pixels)
 ErrorCode ReadImage(bool hasGlobalTable)
 {
     uint8_t raw[9];
-    if (ErrorCode code = ReadBytes(InputFile, raw, 9, kGifBadImageDescriptor)) return code;
+    if (ErrorCode code = ReadBytes(InputFile, raw, 9, kGifBadImageDescriptor); code != kOk) return code;
     GifImageDescriptor& desc = GifBlock.image;
     desc = GifImageDescriptor{Le16(raw), Le16(raw + 2), Le16(raw + 4), Le16(raw + 6), raw[8]};
     bool hasLocalTable = desc.packed & 0x80;
     if (hasLocalTable) {
-        if (ErrorCode code = ReadColourTable(desc.packed, kLocalSlot, kGifBadLocalTable, kPcNoCollapse))
+        if (ErrorCode code = ReadColourTable(desc.packed, kLocalSlot, kGifBadLocalTable, kPcNoCollapse); code != kOk)
             return code;
     }
     DebugReport(kGifImageReport);
@@ -131,11 +131,11 @@ ErrorCode ReadImage(bool hasGlobalTable)
     uint16_t bitCount = BitsForColorCount(colors);
     // An image without pixels describes nothing to show.
     if (desc.width == 0 || desc.height == 0) return kGifBadImageDescriptor;
-    if (ErrorCode code = CheckPictureLimit(desc.width, desc.height, bitCount)) return code;
+    if (ErrorCode code = CheckPictureLimit(desc.width, desc.height, bitCount); code != kOk) return code;
     if (!DataCanFill(uint64_t{desc.width} * desc.height)) return kUnexpectedEof;
-    if (ErrorCode code = BuildBitmapInfo(desc.width, desc.height, bitCount, colors)) return code;
+    if (ErrorCode code = BuildBitmapInfo(desc.width, desc.height, bitCount, colors); code != kOk) return code;
 
-    uint16_t savedCursor = BeginBusyCursor();
+    CursorKind savedCursor = BeginBusyCursor();
     Display.layoutView();
     ErrorCode code = DecodeGifImage(desc.packed & 0x40);
     EndBusyCursor(savedCursor);
@@ -151,14 +151,14 @@ ErrorCode ReadBlocks()
     DebugReport(kGifHeaderReport);
 
     uint8_t raw[7];
-    if (ErrorCode code = ReadBytes(InputFile, raw, 7, kGifBadScreenDescriptor)) return code;
+    if (ErrorCode code = ReadBytes(InputFile, raw, 7, kGifBadScreenDescriptor); code != kOk) return code;
     gif.screen = GifScreenDescriptor{Le16(raw), Le16(raw + 2), raw[4], raw[5], raw[6]};
     bool hasGlobalTable = gif.screen.packed & 0x80;
     if (!hasGlobalTable) gif.screen.backgroundIndex = 0;
     DebugReport(kGifScreenReport);
 
     if (hasGlobalTable) {
-        if (ErrorCode code = ReadColourTable(gif.screen.packed, kGlobalSlot, kGifBadGlobalTable, 0)) return code;
+        if (ErrorCode code = ReadColourTable(gif.screen.packed, kGlobalSlot, kGifBadGlobalTable, 0); code != kOk) return code;
         image.backgroundIndex = gif.screen.backgroundIndex;
     }
 

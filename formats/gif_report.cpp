@@ -14,7 +14,7 @@ unsigned TableSize(uint8_t packed)
 
 } // namespace
 
-bool GifReport(uint16_t kind, std::string& caption, std::string& text)
+bool GifReport(DebugKind kind, std::string& caption, std::string& text)
 {
     const GifBlockRecord& gif = GifBlock;
     switch (kind) {

@@ -76,7 +76,7 @@ ErrorCode WriteApplication()
 
 ErrorCode WriteImageData(uint8_t rootSize, uint8_t pixelMask)
 {
-    uint16_t savedCursor = BeginBusyCursor();
+    CursorKind savedCursor = BeginBusyCursor();
     RefreshStatusField(0, kStatusProgress);
     ErrorCode code = EncodeGifImage(output, rootSize, pixelMask);
     EndBusyCursor(savedCursor);
@@ -108,8 +108,8 @@ ErrorCode WriteBlocks()
     if (global.exists && !WriteColourTable(global, entries)) return kGifSaveGlobalTable;
 
     if (SaveChoice.subFormat == kSubGif89a) {
-        if (ErrorCode code = WriteComment()) return code;
-        if (ErrorCode code = WriteApplication()) return code;
+        if (ErrorCode code = WriteComment(); code != kOk) return code;
+        if (ErrorCode code = WriteApplication(); code != kOk) return code;
     }
 
     uint8_t descriptor[10] = {0x2C};
@@ -120,7 +120,7 @@ ErrorCode WriteBlocks()
     if (local.exists && !WriteColourTable(local, entries)) return kGifSaveLocalTable;
 
     uint8_t rootSize = std::max<uint8_t>(Log2(entries), 2);
-    if (ErrorCode code = WriteImageData(rootSize, static_cast<uint8_t>(entries - 1))) return code;
+    if (ErrorCode code = WriteImageData(rootSize, static_cast<uint8_t>(entries - 1)); code != kOk) return code;
 
     const uint8_t trailer = 0x3B;
     if (!WriteGifBlock(output, &trailer, 1) || !FinishSave(output)) return kGifSaveTerminator;

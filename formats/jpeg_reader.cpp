@@ -81,7 +81,7 @@ ErrorCode Fetch(uint16_t count, ErrorCode onShort)
 ErrorCode Take(uint16_t count)
 {
     if (count > remaining) return segmentCode;
-    if (ErrorCode code = Fetch(count, kUnexpectedEof)) return code;
+    if (ErrorCode code = Fetch(count, kUnexpectedEof); code != kOk) return code;
     remaining = static_cast<uint16_t>(remaining - count);
     return kOk;
 }
@@ -118,9 +118,9 @@ ErrorCode ReadSignature()
     if (Fetch(4, kBadImageHeader) != kOk || !IsMarker(SharedBuffer, kStartOfImage) || !IsMarker(SharedBuffer + 2, kApplication0))
         return kBadImageHeader;
     jpeg.marker = MarkerWord(kApplication0);
-    if (ErrorCode code = Fetch(kLengthBytes, kBadImageHeader)) return code;
+    if (ErrorCode code = Fetch(kLengthBytes, kBadImageHeader); code != kOk) return code;
     jpeg.length = Be16(SharedBuffer);
-    if (ErrorCode code = Fetch(sizeof kJfifIdentifier, kBadImageHeader)) return code;
+    if (ErrorCode code = Fetch(sizeof kJfifIdentifier, kBadImageHeader); code != kOk) return code;
     std::memcpy(jpeg.identifier, SharedBuffer, sizeof kJfifIdentifier);
     if (std::memcmp(jpeg.identifier, kJfifIdentifier, sizeof kJfifIdentifier) != 0) return kBadImageHeader;
     return OpenSegment(kJfifHeaderBytes, kJpegBadApp0);
@@ -128,9 +128,9 @@ ErrorCode ReadSignature()
 
 ErrorCode ReadJfifFields()
 {
-    if (ErrorCode code = Take(kJfifFieldBytes)) return code;
+    if (ErrorCode code = Take(kJfifFieldBytes); code != kOk) return code;
     StoreJfifFields(SharedBuffer);
-    if (ErrorCode code = CheckJpegSegment(0)) return code;
+    if (ErrorCode code = CheckJpegSegment(0); code != kOk) return code;
     // The thumbnail is part of the rest and goes with it.
     SkipRest();
     DebugReport(kJpegJfifReport);
@@ -139,7 +139,7 @@ ErrorCode ReadJfifFields()
 
 ErrorCode ReadMarker()
 {
-    if (ErrorCode code = Fetch(2, kUnexpectedEof)) return code;
+    if (ErrorCode code = Fetch(2, kUnexpectedEof); code != kOk) return code;
     JpegMarker.marker = Le16(SharedBuffer);
     if (SharedBuffer[0] != kMarkerPrefix) return kOk;
     uint8_t code = SharedBuffer[1];
@@ -153,7 +153,7 @@ ErrorCode ReadMarker()
 
 ErrorCode ReadLength()
 {
-    if (ErrorCode code = Fetch(kLengthBytes, kUnexpectedEof)) return code;
+    if (ErrorCode code = Fetch(kLengthBytes, kUnexpectedEof); code != kOk) return code;
     JpegMarker.length = Be16(SharedBuffer);
     return kOk;
 }
@@ -161,19 +161,19 @@ ErrorCode ReadLength()
 ErrorCode ReadBaselineFrame()
 {
     JpegMarkerRecord& jpeg = JpegMarker;
-    if (ErrorCode code = Take(6)) return code;
+    if (ErrorCode code = Take(6); code != kOk) return code;
     jpeg.samplePrecision = SharedBuffer[0];
     jpeg.height = Be16(SharedBuffer + 1);
     jpeg.width = Be16(SharedBuffer + 3);
     jpeg.componentCount = SharedBuffer[5];
-    if (ErrorCode code = CheckJpegSegment(0)) return code;
+    if (ErrorCode code = CheckJpegSegment(0); code != kOk) return code;
     for (unsigned i = 0; i < jpeg.componentCount; ++i) {
-        if (ErrorCode code = Take(3)) return code;
+        if (ErrorCode code = Take(3); code != kOk) return code;
         jpeg.componentId = SharedBuffer[0];
         jpeg.hSampling = SharedBuffer[1] >> 4;
         jpeg.vSampling = SharedBuffer[1] & 0x0F;
         jpeg.quantSelector = SharedBuffer[2];
-        if (ErrorCode code = CheckJpegSegment(jpeg.componentCount)) return code;
+        if (ErrorCode code = CheckJpegSegment(jpeg.componentCount); code != kOk) return code;
         DebugReport(kJpegFrameReport);
     }
     return kOk;
@@ -199,15 +199,15 @@ ErrorCode ReadOtherFrame()
 ErrorCode ReadHuffmanTable()
 {
     JpegMarkerRecord& jpeg = JpegMarker;
-    if (ErrorCode code = Take(17)) return code;
+    if (ErrorCode code = Take(17); code != kOk) return code;
     jpeg.tableClass = SharedBuffer[0] >> 4;
     jpeg.tableId = SharedBuffer[0] & 0x0F;
     std::memcpy(jpeg.codeCounts, SharedBuffer + 1, sizeof jpeg.codeCounts);
     uint16_t valueCount = 0;
     for (uint8_t count : jpeg.codeCounts) valueCount = static_cast<uint16_t>(valueCount + count);
-    if (ErrorCode code = CheckJpegSegment(valueCount)) return code;
+    if (ErrorCode code = CheckJpegSegment(valueCount); code != kOk) return code;
     // The check has held valueCount to the 256 values the record has room for.
-    if (ErrorCode code = Take(valueCount)) return code;
+    if (ErrorCode code = Take(valueCount); code != kOk) return code;
     std::memcpy(jpeg.codeValues, SharedBuffer, valueCount);
     DebugReport(kJpegHuffmanReport);
     return kOk;
@@ -216,7 +216,7 @@ ErrorCode ReadHuffmanTable()
 ErrorCode ReadScan()
 {
     JpegMarkerRecord& jpeg = JpegMarker;
-    if (ErrorCode code = Take(1)) return code;
+    if (ErrorCode code = Take(1); code != kOk) return code;
     jpeg.scanComponentCount = SharedBuffer[0];
     jpeg.spectralStart = 0;
     jpeg.spectralEnd = 0;
@@ -224,17 +224,17 @@ ErrorCode ReadScan()
     jpeg.approxLow = 0;
     if (jpeg.scanComponentCount > sizeof jpeg.scanComponents) return kJpegBadScan;
     for (unsigned i = 0; i < jpeg.scanComponentCount; ++i) {
-        if (ErrorCode code = Take(2)) return code;
+        if (ErrorCode code = Take(2); code != kOk) return code;
         jpeg.scanComponents[i] = SharedBuffer[0];
         jpeg.dcTables[i] = SharedBuffer[1] >> 4;
         jpeg.acTables[i] = SharedBuffer[1] & 0x0F;
     }
-    if (ErrorCode code = Take(3)) return code;
+    if (ErrorCode code = Take(3); code != kOk) return code;
     jpeg.spectralStart = SharedBuffer[0];
     jpeg.spectralEnd = SharedBuffer[1];
     jpeg.approxHigh = SharedBuffer[2] >> 4;
     jpeg.approxLow = SharedBuffer[2] & 0x0F;
-    if (ErrorCode code = CheckJpegSegment(0)) return code;
+    if (ErrorCode code = CheckJpegSegment(0); code != kOk) return code;
     DebugReport(kJpegScanReport);
     return kOk;
 }
@@ -243,12 +243,12 @@ ErrorCode ReadScan()
 ErrorCode ReadQuantizationTable()
 {
     JpegMarkerRecord& jpeg = JpegMarker;
-    if (ErrorCode code = Take(1)) return code;
+    if (ErrorCode code = Take(1); code != kOk) return code;
     jpeg.quantPrecision = SharedBuffer[0] >> 4;
     jpeg.quantId = SharedBuffer[0] & 0x0F;
-    if (ErrorCode code = CheckJpegSegment(0)) return code;
+    if (ErrorCode code = CheckJpegSegment(0); code != kOk) return code;
     bool wide = jpeg.quantPrecision == 1;
-    if (ErrorCode code = Take(wide ? 128 : 64)) return code;
+    if (ErrorCode code = Take(wide ? 128 : 64); code != kOk) return code;
     for (size_t i = 0; i < 64; ++i) jpeg.quantValues[i] = wide ? Be16(SharedBuffer + 2 * i) : SharedBuffer[i];
     DebugReport(kJpegQuantizationReport);
     return kOk;
@@ -256,7 +256,7 @@ ErrorCode ReadQuantizationTable()
 
 ErrorCode ReadLineCount()
 {
-    if (ErrorCode code = Take(2)) return code;
+    if (ErrorCode code = Take(2); code != kOk) return code;
     JpegMarker.lineCount = Be16(SharedBuffer);
     DebugReport(kJpegLineCountReport);
     return kOk;
@@ -264,19 +264,19 @@ ErrorCode ReadLineCount()
 
 ErrorCode ReadRestartInterval()
 {
-    if (ErrorCode code = Take(2)) return code;
+    if (ErrorCode code = Take(2); code != kOk) return code;
     JpegMarker.restartInterval = Be16(SharedBuffer);
-    if (ErrorCode code = CheckJpegSegment(0)) return code;
+    if (ErrorCode code = CheckJpegSegment(0); code != kOk) return code;
     DebugReport(kJpegRestartIntervalReport);
     return kOk;
 }
 
 ErrorCode ReadJfifSegment()
 {
-    if (ErrorCode code = Take(sizeof kJfifIdentifier + kJfifFieldBytes)) return code;
+    if (ErrorCode code = Take(sizeof kJfifIdentifier + kJfifFieldBytes); code != kOk) return code;
     std::memcpy(JpegMarker.identifier, SharedBuffer, sizeof kJfifIdentifier);
     StoreJfifFields(SharedBuffer + sizeof kJfifIdentifier);
-    if (ErrorCode code = CheckJpegSegment(0)) return code;
+    if (ErrorCode code = CheckJpegSegment(0); code != kOk) return code;
     DebugReport(kJpegJfifReport);
     return kOk;
 }
@@ -318,8 +318,8 @@ ErrorCode ReadSegment()
 {
     SegmentHandler handler = HandlerFor(JpegMarker.marker);
     if (handler.read == nullptr) return kNotImplemented;
-    if (ErrorCode code = OpenSegment(kLengthBytes, handler.code)) return code;
-    if (ErrorCode code = handler.read()) return code;
+    if (ErrorCode code = OpenSegment(kLengthBytes, handler.code); code != kOk) return code;
+    if (ErrorCode code = handler.read(); code != kOk) return code;
     SkipRest();
     return kOk;
 }

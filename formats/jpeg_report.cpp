@@ -79,7 +79,7 @@ void AppendScan(const JpegMarkerRecord& jpeg, std::string& text)
 
 } // namespace
 
-bool JpegReport(uint16_t kind, std::string& caption, std::string& text)
+bool JpegReport(DebugKind kind, std::string& caption, std::string& text)
 {
     if (kind < kJpegApplicationReport || kind > kJpegTemporaryReport) return false;
     const JpegMarkerRecord& jpeg = JpegMarker;
@@ -136,6 +136,8 @@ bool JpegReport(uint16_t kind, std::string& caption, std::string& text)
         break;
     case kJpegTemporaryReport:
         caption = "JPG - Temporary private Marker";
+        break;
+    default:   // the kinds of the other formats, refused above
         break;
     }
     return true;

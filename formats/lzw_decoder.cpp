@@ -13,10 +13,9 @@ constexpr uint32_t kHeadShift = 12;
 constexpr uint32_t kHeadMask = 0xFFF << kHeadShift;
 constexpr uint32_t kFirstShift = 24;
 
-ErrorCode SourceError(uint16_t word)
-{
-    return static_cast<ErrorCode>(word & ~kLzwError);
-}
+// Set in what Code returns when the source has failed (sourceError says how);
+// no code of at most 12 bits has it.
+constexpr uint32_t kSourceFailed = 0x8000;
 
 // The code stream, least significant bit first. The bits live in locals of
 // the decoding loop, never in memory that the pixel stores could reach; the
@@ -26,9 +25,9 @@ struct Bits {
     uint64_t bits = 0;              // fetched bits not yet used
     uint32_t held = 0;
 
-    // Tops the bits up to at least width: 0, or kLzwError | the code of what
-    // went wrong. The next piece is asked for only once this one is used up.
-    uint16_t Refill(uint32_t width)
+    // Tops the bits up to at least width: false when the source failed. The
+    // next piece is asked for only once this one is used up.
+    bool Refill(uint32_t width)
     {
         while (held < width) {
             if (d.left >= 8) {
@@ -44,20 +43,21 @@ struct Bits {
                 --d.left;
                 held += 8;
             } else {
-                uint16_t size = d.source.next(d.source.context, &d.piece);
-                if (size & kLzwError) return size;
+                uint32_t size = 0;
+                d.sourceError = d.source.next(d.source.context, &d.piece, &size);
+                if (d.sourceError != kOk) return false;
                 d.left = size;
             }
         }
-        return 0;
+        return true;
     }
 
     // The next code of width bits, mask its low bits set: at most 12 bits,
-    // so never 4096 or more. Or kLzwError | the code of what went wrong.
+    // so never 4096 or more. Or kSourceFailed.
     uint32_t Code(uint32_t width, uint32_t mask)
     {
         if (held < width) {
-            if (uint16_t error = Refill(width)) return error;
+            if (!Refill(width)) return kSourceFailed;
         }
         uint32_t code = static_cast<uint32_t>(bits) & mask;
         bits >>= width;
@@ -213,11 +213,11 @@ restart:
     do {
         k = in.Code(t.width, t.mask);
     } while (k == clear);
-    if (k & kLzwError) return SourceError(static_cast<uint16_t>(k));
+    if (k & kSourceFailed) return d.sourceError;
     if (k == end) return kGifPrematureEndCode;
     {
         uint8_t pixel = LastPixel(d, k);
-        if (ErrorCode code = LinesDone(d, line.Put(&pixel, 1))) return code;
+        if (ErrorCode code = LinesDone(d, line.Put(&pixel, 1)); code != kOk) return code;
     }
     t.previous = k;
     // A first code beyond the roots is not defined yet.
@@ -227,10 +227,10 @@ restart:
         k = in.Code(t.width, t.mask);
         if (k - clear < 2 || k > t.next) {
             if (k == clear) goto restart;
-            if (k & kLzwError) return SourceError(static_cast<uint16_t>(k));
+            if (k & kSourceFailed) return d.sourceError;
             if (k == end) return kOk;
             // Beyond the code being defined.
-            if (ErrorCode code = DecodeFromPrefixes(d, line, t, k)) return code;
+            if (ErrorCode code = DecodeFromPrefixes(d, line, t, k); code != kOk) return code;
             if (!t.Grow()) goto full;
             goto damaged;
         }
@@ -243,7 +243,7 @@ restart:
             line.at += length;
         } else {
             WriteString(d, k, entry, d.stack);
-            if (ErrorCode code = LinesDone(d, line.Put(d.stack, length))) return code;
+            if (ErrorCode code = LinesDone(d, line.Put(d.stack, length)); code != kOk) return code;
         }
         if (!t.Grow()) goto full;
     }
@@ -253,9 +253,9 @@ damaged:
     for (;;) {
         k = in.Code(t.width, t.mask);
         if (k == clear) goto restart;
-        if (k & kLzwError) return SourceError(static_cast<uint16_t>(k));
+        if (k & kSourceFailed) return d.sourceError;
         if (k == end) return kOk;
-        if (ErrorCode code = DecodeFromPrefixes(d, line, t, k)) return code;
+        if (ErrorCode code = DecodeFromPrefixes(d, line, t, k); code != kOk) return code;
         if (!t.Grow()) goto full;
     }
 
@@ -263,7 +263,7 @@ full:
     // Only a clear code or the end may come now.
     k = in.Code(t.width, t.mask);
     if (k == clear) goto restart;
-    if (k & kLzwError) return SourceError(static_cast<uint16_t>(k));
+    if (k & kSourceFailed) return d.sourceError;
     if (k == end) return kOk;
     return kGifMissingClearCode;
 }

@@ -9,16 +9,14 @@
 #include "formats/lzw.h"
 #include "platform/strings.h"
 
-// Set in what a source returns when it has no more bytes: the rest is the code.
-constexpr uint16_t kLzwError = 0x8000;
 // Bytes a sink's line must have beyond its width: strings are written eight
 // bytes at a time, whatever their length.
 constexpr size_t kLzwLineSlack = 16;
 
 struct LzwSource {
-    // The next piece of the code stream: its size (> 0) with *piece set, or
-    // kLzwError | the code to end the decoding with.
-    uint16_t (*next)(void* context, const uint8_t** piece);
+    // The next piece of the code stream: kOk with *piece and *size (> 0)
+    // set, or the code to end the decoding with.
+    ErrorCode (*next)(void* context, const uint8_t** piece, uint32_t* size);
     void* context;
 };
 
@@ -41,6 +39,7 @@ struct LzwDecoder {
     // The rest is the decoder's own.
     const uint8_t* piece;       // the rest of the source's current piece
     uint32_t left;
+    ErrorCode sourceError;      // what the source ended the decoding with
     // Each string is its last 1 to 8 pixels (the first of them in the low
     // byte) and an entry: its length - 1 (bits 0-11), the code of the string
     // before those last pixels, whose length is a multiple of 8 (bits

@@ -101,7 +101,7 @@ ErrorCode EncodeCodes(LzwEncoder& e, Pairs& pairs)
     uint16_t prefix = line[0] & e.pixelMask;
     ResetCodes(e);
     pairs.Clear(e.root);
-    if (ErrorCode code = PutCode(e, e.clear)) return code;
+    if (ErrorCode code = PutCode(e, e.clear); code != kOk) return code;
 
     uint32_t x = 1;
     for (uint32_t row = 0; row < e.source.height; ++row, x = 0) {
@@ -113,13 +113,13 @@ ErrorCode EncodeCodes(LzwEncoder& e, Pairs& pairs)
                 prefix = Pairs::Code(cell);
                 continue;
             }
-            if (ErrorCode code = PutCode(e, prefix)) return code;
+            if (ErrorCode code = PutCode(e, prefix); code != kOk) return code;
             uint16_t defined = e.next;
             if (e.next < kLzwCodes) Pairs::Store(cell, prefix, pixel, e.next++);
             if (defined == e.limit) {
                 if (e.limit == kLzwCodes) {
                     // The table is full: a clear code, still 12 bits wide, starts it afresh.
-                    if (ErrorCode code = PutCode(e, e.clear)) return code;
+                    if (ErrorCode code = PutCode(e, e.clear); code != kOk) return code;
                     ResetCodes(e);
                     pairs.Clear(e.root);
                 } else {
@@ -130,11 +130,11 @@ ErrorCode EncodeCodes(LzwEncoder& e, Pairs& pairs)
             prefix = pixel;
         }
     }
-    if (ErrorCode code = PutCode(e, prefix)) return code;
+    if (ErrorCode code = PutCode(e, prefix); code != kOk) return code;
     // A decoder defines a code for the last string too, and widens its codes
     // when that fills the width: the end code must come at the width it reads.
     if (e.next == e.limit && e.limit < kLzwCodes) ++e.width;
-    if (ErrorCode code = PutCode(e, e.end)) return code;
+    if (ErrorCode code = PutCode(e, e.end); code != kOk) return code;
     // The last bits, made up to a byte with zeros.
     if (e.held > 0) e.bytes[e.byteCount++] = static_cast<uint8_t>(e.bits);
     return FlushBytes(e, true) ? kOk : kWriteBitmapData;

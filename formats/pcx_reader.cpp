@@ -238,10 +238,10 @@ ErrorCode DecodePixels()
     int32_t repainted = 0;
     for (int32_t r = 0; r < height; ++r) {
         if (r > repainted) {
-            if (ErrorCode code = ShowFinishedRow(static_cast<uint32_t>(r), r - 1)) return code;
+            if (ErrorCode code = ShowFinishedRow(static_cast<uint32_t>(r), r - 1); code != kOk) return code;
             repainted = r;
         }
-        if (ErrorCode code = DecodeLine(in, line.get(), lineLength)) return code;
+        if (ErrorCode code = DecodeLine(in, line.get(), lineLength); code != kOk) return code;
         StoreLine(line.get(), r);
     }
     return kOk;
@@ -280,7 +280,7 @@ ErrorCode ReadHeaderAndPixels()
     ImageRecord& image = CurrentImage;
     const PcxHeaderRecord& h = PcxHeader;
     uint8_t raw[kPcxHeaderSize];
-    if (ErrorCode code = ReadBytes(InputFile, raw, sizeof raw, kBadImageHeader)) return code;
+    if (ErrorCode code = ReadBytes(InputFile, raw, sizeof raw, kBadImageHeader); code != kOk) return code;
     ParseHeader(raw);
     bool knownVersion = h.version == 0 || h.version == 2 || h.version == 3 || h.version == 5;
     if (h.manufacturer != kPcxManufacturer || !knownVersion || h.encoding != 1) return kBadImageHeader;
@@ -308,21 +308,21 @@ ErrorCode ReadHeaderAndPixels()
         uint8_t tail[kPcxTailPaletteSize];
         const uint8_t* rgb = h.palette;
         if (tailPalette) {
-            if (ErrorCode code = ReadTailPalette(tail)) return code;
+            if (ErrorCode code = ReadTailPalette(tail); code != kOk) return code;
             rgb = tail + 1;
         }
         // Common writers leave a two-colour file's header palette zero: two
         // equal colours can never be what the file means, so it is black and white.
         static constexpr uint8_t kBlackAndWhite[6] = {0, 0, 0, 255, 255, 255};
         if (layout == PcxLayout::kOneBit && std::memcmp(rgb, rgb + 3, 3) == 0) rgb = kBlackAndWhite;
-        if (ErrorCode code = BuildPalette(kGlobalSlot, rgb, colors, 0)) return code;
+        if (ErrorCode code = BuildPalette(kGlobalSlot, rgb, colors, 0); code != kOk) return code;
     }
     image.backgroundIndex = 0;
-    if (ErrorCode code = CheckPictureLimit(width, height, bitCount)) return code;
+    if (ErrorCode code = CheckPictureLimit(width, height, bitCount); code != kOk) return code;
     if (!DataCanFill(static_cast<uint32_t>(height), tailPalette)) return kUnexpectedEof;
-    if (ErrorCode code = BuildBitmapInfo(width, height, bitCount, colors)) return code;
+    if (ErrorCode code = BuildBitmapInfo(width, height, bitCount, colors); code != kOk) return code;
 
-    uint16_t savedCursor = BeginBusyCursor();
+    CursorKind savedCursor = BeginBusyCursor();
     Display.layoutView();
     ErrorCode code = DecodePixels();
     if (code == kOk) {

@@ -4,7 +4,7 @@
 #include "formats/debug_report.h"
 #include "formats/pcx.h"
 
-bool PcxReport(uint16_t kind, std::string& caption, std::string& text)
+bool PcxReport(DebugKind kind, std::string& caption, std::string& text)
 {
     if (kind != kPcxHeaderReport) return false;
     const PcxHeaderRecord& h = PcxHeader;

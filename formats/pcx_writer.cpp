@@ -165,7 +165,7 @@ ErrorCode EncodeLines(File& out, const PcxLayout& layout)
         for (uint32_t k = 0; k < layout.planes; ++k) {
             size_t size = EncodePlaneLine(data + k * layout.lineData, layout.lineData, layout.bytesPerLine,
                                           encoded.get());
-            if (ErrorCode code = WriteBytes(out, encoded.get(), size, kWriteBitmapData)) return code;
+            if (ErrorCode code = WriteBytes(out, encoded.get(), size, kWriteBitmapData); code != kOk) return code;
         }
     }
     return FileFlush(out) ? kOk : kWriteBitmapData;
@@ -185,7 +185,7 @@ ErrorCode WriteWholeFile(File& out)
     FillHeader(header, layout);
     if (!FileWrite(out, header, sizeof header) || !FileFlush(out)) return kWriteFileHeader;
 
-    uint16_t savedCursor = BeginBusyCursor();
+    CursorKind savedCursor = BeginBusyCursor();
     RefreshStatusField(0, kStatusProgress);
     ErrorCode code = EncodeLines(out, layout);
     EndBusyCursor(savedCursor);

@@ -41,8 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!WriteBytes(list, data + 1, size - 1)) return 0;
     CurrentImage.path = list;
     CurrentImage.fileTitle = "list.vls";
-    StepSlideShow();
-    for (int step = 1; step < kMostSteps && SlideShow.active; ++step) StepSlideShow();
+    // Only what the steps do to the core matters here, not their codes.
+    (void)StepSlideShow();
+    for (int step = 1; step < kMostSteps && SlideShow.active; ++step) (void)StepSlideShow();
     if (SlideShow.active) EndSlideShow();
     return 0;
 }

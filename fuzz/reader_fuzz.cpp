@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ResetForInput();
         Settings.debugEnabled = debug;
         CurrentImage.path = path;
-        VELMORIN_FUZZ_READER();
+        (void)VELMORIN_FUZZ_READER();   // any code will do; only a crash is a finding
     }
     return 0;
 }

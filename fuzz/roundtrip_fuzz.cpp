@@ -55,7 +55,7 @@ bool Load(Reader reader, const std::string& path)
 {
     ResetForInput();
     CurrentImage.path = path;
-    return reader() == 0 && CurrentImage.complete;
+    return reader() == kOk && CurrentImage.complete;
 }
 
 // The reader that takes the file, or none.
@@ -67,7 +67,8 @@ Reader ReaderFor(const std::string& path)
 }
 
 struct Target {
-    uint16_t format, subFormat;
+    FormatId format;
+    SubFormat subFormat;
     ErrorCode (*writer)();
     ErrorCode (*reader)();
 };
@@ -105,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::filesystem::remove(output);
         CurrentImage.path = output;
         SaveChoice = SaveChoiceRecord{target.format, target.subFormat, CurrentImage.bitsPerPixel};
-        if (target.writer() != 0) {
+        if (target.writer() != kOk) {
             // Refused: nothing may have been written, not even a temporary.
             if (std::distance(std::filesystem::directory_iterator(FuzzDirectory()),
                               std::filesystem::directory_iterator()) != 1)
@@ -114,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         ResetForInput();
         CurrentImage.path = output;
-        if (target.reader() != 0) std::abort();
+        if (target.reader() != kOk) std::abort();
         Picture after = Current();
         if (after.width != before.width || after.height != before.height) std::abort();
         // True colour stays true colour, lossless: its bytes are its colours.

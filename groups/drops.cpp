@@ -78,7 +78,7 @@ void HandleDroppedFiles(uint16_t drop)
     std::vector<std::string> paths = DroppedFiles(drop);
     FinishDrop(drop);
     if (yieldBusy) return;
-    OpenDroppedPaths(paths);
+    (void)OpenDroppedPaths(paths);   // a failure has had its message
 }
 
 ErrorCode OpenDroppedPaths(const std::vector<std::string>& paths)

@@ -296,7 +296,7 @@ ErrorCode StepSlideShow()
         return kOk;
     }
     if (!SlideShow.active) {
-        if (ErrorCode code = StartShow()) return code;
+        if (ErrorCode code = StartShow(); code != kOk) return code;
     }
     stepping = true;
     ErrorCode code = RunStep();
@@ -309,7 +309,7 @@ ErrorCode StepSlideShow()
 void SlideStepRequested()
 {
     if (SlideShow.paused || !SlideShow.active) return;
-    StepSlideShow();
+    (void)StepSlideShow();   // a failure has had its message
 }
 
 void EndSlideShow()

@@ -3,6 +3,9 @@
 namespace {
 
 struct Entry {
+    constexpr Entry(uint16_t number, const char* words) : id(number), text(words) {}
+    // An error code's text is the entry of its number.
+    constexpr Entry(ErrorCode code, const char* words) : id(static_cast<uint16_t>(code)), text(words) {}
     uint16_t id;
     const char* text;
 };

@@ -1,9 +1,10 @@
 // The string table: every text the program shows, by its number. An error
-// code is the number of its own text, so the two cannot drift apart.
+// code is the number of its own text, so the two cannot drift apart. A code
+// is its own type: no number becomes one, and no result may be dropped.
 #pragma once
 #include <cstdint>
 
-enum ErrorCode : uint16_t {
+enum class [[nodiscard]] ErrorCode : uint16_t {
     kOk = 0,
     kCancelled = 1,                 // the user cleared the picture during a load; never shown
     kGlobalPaletteMemory = 2,
@@ -72,6 +73,7 @@ enum ErrorCode : uint16_t {
     kSaveLoopData = 701,
     kNoValidImages = 702,
 };
+using enum ErrorCode;
 
 // Texts that are not error messages.
 enum StringId : uint16_t {
@@ -83,3 +85,7 @@ enum StringId : uint16_t {
 
 // The text of a string-table entry, or nullptr when the table has none.
 const char* LoadString(uint16_t id);
+inline const char* LoadString(ErrorCode code)
+{
+    return LoadString(static_cast<uint16_t>(code));
+}

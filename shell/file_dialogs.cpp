@@ -41,7 +41,7 @@ void CopyInto(char (&member)[N], const std::string& text)
     std::snprintf(member, N, "%s", text.c_str());
 }
 
-uint16_t LoadEntry(uint16_t entry)
+bool LoadEntry(uint16_t entry)
 {
     const char* text = LoadString(entry);
     if (text == nullptr) {
@@ -107,39 +107,39 @@ void AddSubFormatList(DialogId dialog)
 
 // The type list shows the format table's rows in order, the sub-format list
 // SubFormatsInListOrder(); an index of -1 is no selection.
-uint16_t TypeAt(int32_t index)
+FormatId TypeAt(int32_t index)
 {
     return index >= 0 && static_cast<size_t>(index) < Formats.size() ? Formats[static_cast<size_t>(index)].id : kFormatNone;
 }
 
-int32_t TypeIndex(uint16_t type)
+int32_t TypeIndex(FormatId type)
 {
     for (size_t i = 0; i < Formats.size(); ++i)
         if (Formats[i].id == type) return static_cast<int32_t>(i);
     return -1;
 }
 
-uint16_t SubFormatAt(int32_t index)
+SubFormat SubFormatAt(int32_t index)
 {
     std::vector<SubFormat> list = SubFormatsInListOrder();
     return index >= 0 && static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)] : kSubNone;
 }
 
-int32_t SubFormatIndex(uint16_t subFormat)
+int32_t SubFormatIndex(SubFormat subFormat)
 {
     std::vector<SubFormat> list = SubFormatsInListOrder();
     auto found = std::find(list.begin(), list.end(), subFormat);
     return found != list.end() ? static_cast<int32_t>(found - list.begin()) : -1;
 }
 
-uint16_t TypeForSubFormat(uint16_t subFormat)
+FormatId TypeForSubFormat(SubFormat subFormat)
 {
     const FormatRow* row = FormatOfSubFormat(subFormat);
     return row != nullptr ? row->id : kFormatBmp;
 }
 
 // The typed name gets the extension of the type, in the file manager's case.
-void RewriteExtension(DialogId dialog, uint16_t type)
+void RewriteExtension(DialogId dialog, FormatId type)
 {
     if (!LoadFormatExtension(type)) return;
     std::string extension = messageText;
@@ -156,24 +156,24 @@ void RewriteExtension(DialogId dialog, uint16_t type)
 void OnSaveCommand(DialogId dialog, uint16_t control, uint16_t notification)
 {
     if (control == kDialogOk) {
-        uint16_t type = TypeAt(ListSelection(dialog, kFileTypeList));
+        FormatId type = TypeAt(ListSelection(dialog, kFileTypeList));
         if (type != kFormatNone) saveChoice->format = type;
-        uint16_t subFormat = SubFormatAt(ListSelection(dialog, kSubFormatList));
+        SubFormat subFormat = SubFormatAt(ListSelection(dialog, kSubFormatList));
         if (subFormat != kSubNone) saveChoice->subFormat = subFormat;
         return;
     }
     if (notification != CBN_SELCHANGE) return;
     if (control == kFileTypeList) {
-        uint16_t type = TypeAt(ListSelection(dialog, kFileTypeList));
+        FormatId type = TypeAt(ListSelection(dialog, kFileTypeList));
         if (type == kFormatNone) return;
         // The lists change SaveChoice only on OK, so it still holds the
         // sub-format the dialog opened with.
         SetListSelection(dialog, kSubFormatList, SubFormatIndex(SubFormatForType(type, saveChoice->subFormat)));
         RewriteExtension(dialog, type);
     } else if (control == kSubFormatList) {
-        uint16_t subFormat = SubFormatAt(ListSelection(dialog, kSubFormatList));
+        SubFormat subFormat = SubFormatAt(ListSelection(dialog, kSubFormatList));
         if (subFormat == kSubNone) return;
-        uint16_t type = TypeForSubFormat(subFormat);
+        FormatId type = TypeForSubFormat(subFormat);
         SetListSelection(dialog, kFileTypeList, TypeIndex(type));
         RewriteExtension(dialog, type);
     }
@@ -185,7 +185,7 @@ void StopRunningShow()
 }
 
 // The chosen path becomes the picture's; a path too long is refused.
-ErrorCode TakeChosenPath(const DialogBlock& block, uint16_t& lastType)
+ErrorCode TakeChosenPath(const DialogBlock& block, FormatId& lastType)
 {
     UpdateWindowNow(Shell.mainWindow);
     ErrorCode code = SetCurrentPath(block.record.fileName);
@@ -193,7 +193,7 @@ ErrorCode TakeChosenPath(const DialogBlock& block, uint16_t& lastType)
         ReportError(code, kFormatNone);
         return code;
     }
-    uint16_t type = TypeAt(static_cast<int32_t>(block.record.filterIndex) - 1);
+    FormatId type = TypeAt(static_cast<int32_t>(block.record.filterIndex) - 1);
     if (type != kFormatNone) lastType = type;
     return kOk;
 }
@@ -218,7 +218,7 @@ std::unique_ptr<DialogBlock> AllocDialogBlock()
     return block;
 }
 
-uint16_t LoadFilterList(uint16_t kind, DialogBlock& block)
+bool LoadFilterList(FileDialogKind kind, DialogBlock& block)
 {
     if (kind != kOpenDialog && kind != kSaveDialog) return 1;
     // Each format's label and pattern, each closed by a NUL, the list by one more.
@@ -237,7 +237,7 @@ uint16_t LoadFilterList(uint16_t kind, DialogBlock& block)
     return 1;
 }
 
-uint16_t PrepareFileDialog(uint16_t kind, DialogBlock& block)
+bool PrepareFileDialog(FileDialogKind kind, DialogBlock& block)
 {
     if (kind != kOpenDialog && kind != kSaveDialog) return 0;
     LoadFilterList(kind, block);
@@ -293,7 +293,7 @@ void ReportDialogError(uint32_t code)
     ShowMessageBox(Shell.mainWindow, messageText, TitleText, MB_ICONEXCLAMATION);
 }
 
-uint16_t LoadFormatExtension(uint16_t type)
+bool LoadFormatExtension(FormatId type)
 {
     const FormatRow* row = FormatById(type);
     if (row == nullptr) {
@@ -304,7 +304,7 @@ uint16_t LoadFormatExtension(uint16_t type)
     return 1;
 }
 
-uint16_t LoadSubFormatName(uint16_t subFormat)
+bool LoadSubFormatName(SubFormat subFormat)
 {
     const char* name = SubFormatName(subFormat);
     if (name == nullptr) {

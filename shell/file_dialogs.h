@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/image.h"
 #include "platform/file_dialog.h"
 #include "platform/strings.h"
 
-constexpr uint16_t kOpenDialog = 1;
-constexpr uint16_t kSaveDialog = 2;
+enum FileDialogKind : uint16_t { kOpenDialog = 1, kSaveDialog = 2 };
 // Controls that the Save As hook adds beside the type list.
 constexpr uint16_t kSubFormatLabel = 1092;
 constexpr uint16_t kSubFormatList = 1151;
@@ -27,14 +27,14 @@ struct DialogBlock {
 
 // Null, after the memory message, when the block cannot be had.
 std::unique_ptr<DialogBlock> AllocDialogBlock();
-uint16_t PrepareFileDialog(uint16_t kind, DialogBlock& block);
-uint16_t LoadFilterList(uint16_t kind, DialogBlock& block);
+bool PrepareFileDialog(FileDialogKind kind, DialogBlock& block);
+bool LoadFilterList(FileDialogKind kind, DialogBlock& block);
 int32_t FILEOPENHOOK(DialogId dialog, uint16_t message, uint16_t wParam, int32_t lParam);
 int32_t FILESAVEHOOK(DialogId dialog, uint16_t message, uint16_t wParam, int32_t lParam);
 void ReportDialogError(uint32_t code);
-// Into messageText; 0 after the fixed message when the text cannot be had.
-uint16_t LoadFormatExtension(uint16_t type);
-uint16_t LoadSubFormatName(uint16_t subFormat);
+// Into messageText; false after the fixed message when the text cannot be had.
+bool LoadFormatExtension(FormatId type);
+bool LoadSubFormatName(SubFormat subFormat);
 
 // Where every dialog of the program goes: centred on the screen, its left
 // edge rounded to a multiple of 8 pixels.

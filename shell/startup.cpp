@@ -41,7 +41,7 @@ void OpenStartFile(const std::string& path)
 {
     PathParts parts = SplitPath(path);
     CurrentImage.fileTitle = parts.name + parts.extension;
-    if (ErrorCode code = SetCurrentPath(path)) {
+    if (ErrorCode code = SetCurrentPath(path); code != kOk) {
         ReportError(code, kFormatNone);
         return;
     }
@@ -50,7 +50,7 @@ void OpenStartFile(const std::string& path)
         ReportError(kOpenFailed, kFormatNone);
         return;
     }
-    OpenByProbing();
+    (void)OpenByProbing();   // a failure has had its message
 }
 
 } // namespace
@@ -107,7 +107,7 @@ bool StartViewer(const std::vector<std::string>& files)
     UpdateWindowNow(window);
     // One file opens by its content; several play as the list of a drop.
     if (files.size() == 1) OpenStartFile(files.front());
-    else if (files.size() > 1) OpenDroppedPaths(files);
+    else if (files.size() > 1) (void)OpenDroppedPaths(files);   // a failure has had its message
     return true;
 }
 

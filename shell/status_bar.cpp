@@ -240,14 +240,14 @@ void PlaceStatusBar()
     }
 }
 
-void InvalidateStatusBarField(uint16_t field)
+void InvalidateStatusBarField(StatusField field)
 {
     if (!StatusBarLayout.shown) return;
     WindowId bar = Shell.statusBar;
     Rect client = ClientRect(bar);
     Rect band{client.left, BoxTop(), client.right, client.bottom - StatusBarLayout.bottomMargin};
     if (field >= kStatusFileName && field <= kStatusMode) {
-        int k = BoxOf(static_cast<StatusField>(field));
+        int k = BoxOf(field);
         band.left = BoxLeft(k);
         band.right = band.left + StatusBarLayout.borderX + StatusBarLayout.fieldWidth[k];
     } else {
@@ -256,7 +256,7 @@ void InvalidateStatusBarField(uint16_t field)
     InvalidateArea(bar, &band, false);
 }
 
-void RepaintStatusBarField(uint16_t field)
+void RepaintStatusBarField(StatusField field)
 {
     if (!StatusBarLayout.shown) return;
     InvalidateStatusBarField(field);

@@ -32,5 +32,5 @@ void PlaceStatusBar();
 // The shell's halves of the core's InvalidateStatusField and
 // RefreshStatusField (installed in Display): mark a field (any other
 // number: the whole bar) for the next paint, or repaint it at once.
-void InvalidateStatusBarField(uint16_t field);
-void RepaintStatusBarField(uint16_t field);
+void InvalidateStatusBarField(StatusField field);
+void RepaintStatusBarField(StatusField field);

@@ -58,8 +58,9 @@ void OnCommand(uint16_t command)
     uint16_t state = MenuItemState(Shell.menu, command);
     if (state != kNoSuchItem && (state & MF_GRAYED)) return;
     switch (command) {
-    case kCmdOpen: OpenCommand(); break;
-    case kCmdSave: SaveCommand(); break;
+    // A failed command has had its message; the window has nothing more to do.
+    case kCmdOpen: (void)OpenCommand(); break;
+    case kCmdSave: (void)SaveCommand(); break;
     case kCmdExit:
         StopShow();
         SendMessageTo(Shell.mainWindow, WM_CLOSE, 0, 0);

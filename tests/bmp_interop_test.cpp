@@ -82,7 +82,7 @@ struct MagickCase {
     const char* options;
     uint32_t colours;
     uint16_t bitCount;
-    uint16_t subFormat;
+    SubFormat subFormat;
 };
 
 TEST(BmpInterop, ReadsWhatImageMagickWrites)
@@ -127,7 +127,7 @@ TEST(BmpInterop, OthersReadWhatWeWrite)
     const bool magick = HaveTool("convert"), netpbm = HaveTool("bmptopnm");
     if (!magick && !netpbm) GTEST_SKIP() << "neither ImageMagick nor netpbm is installed";
     for (uint16_t bitCount : {uint16_t{1}, uint16_t{4}, uint16_t{8}}) {
-        for (uint16_t subFormat : {kSubBitmap, kSubBitmapRle}) {
+        for (SubFormat subFormat : {kSubBitmap, kSubBitmapRle}) {
             SCOPED_TRACE(std::to_string(bitCount) + " bits, sub-format " + std::to_string(subFormat));
             uint32_t colours = bitCount == 1 ? 2 : bitCount == 4 ? 16 : 256;
             MakePicture(301, 13, bitCount, TestColours(colours), PatternIndices(301, 13, colours, bitCount),

@@ -95,7 +95,7 @@ const Stream kTwoRows = {1, 2, 3, 4, 5, 6, 7, 8};
 struct FailureCase {
     const char* name;
     Stream file;
-    uint16_t code;
+    ErrorCode code;
 };
 
 TEST(BmpReader, RefusesEachBadFileWithItsCode)
@@ -211,10 +211,10 @@ TEST(BmpReader, FileCutAnywhereFailsCleanly)
         const Stream& file = whole.file;
         ASSERT_EQ(LoadBytesWith(ReadBmp, file, "whole.bmp"), 0);
         for (size_t length = 0; length < file.size(); ++length) {
-            uint16_t wanted = length < 14               ? kBadImageHeader
-                              : length < whole.headerEnd ? kBadBitmapInfoHeader
-                              : length < whole.tableEnd  ? kBadPaletteData
-                                                         : kBadBitmapData;
+            ErrorCode wanted = length < 14              ? kBadImageHeader
+                               : length < whole.headerEnd ? kBadBitmapInfoHeader
+                               : length < whole.tableEnd  ? kBadPaletteData
+                                                          : kBadBitmapData;
             SCOPED_TRACE(length);
             EXPECT_EQ(LoadBytesWith(ReadBmp, Cut(file, length), "cut.bmp"), wanted);
             ExpectEmptyAfterFailure();

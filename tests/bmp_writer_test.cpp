@@ -192,10 +192,10 @@ size_t LeftBeside(const std::string& path)
 struct FailureCase {
     const char* name;
     int32_t width;
-    uint16_t subFormat;
+    SubFormat subFormat;
     bool fromWhole;     // budget is counted from the length of the whole file
     int64_t budget;     // bytes the disk takes
-    uint16_t code;
+    ErrorCode code;
 };
 
 // A save that fails leaves the file it would have replaced as it was.
@@ -255,7 +255,7 @@ TEST(BmpWriter, RefusesWhatItCannotSave)
 TEST(BmpWriter, SavedPicturesLoadBackTheSame)
 {
     for (uint16_t bitCount : {uint16_t{1}, uint16_t{4}, uint16_t{8}}) {
-        for (uint16_t subFormat : {kSubBitmap, kSubBitmapRle}) {
+        for (SubFormat subFormat : {kSubBitmap, kSubBitmapRle}) {
             uint32_t colours = bitCount == 1 ? 2 : bitCount == 4 ? 16 : 256;
             std::vector<uint8_t> indices = PatternIndices(53, 17, colours, bitCount + subFormat);
             SCOPED_TRACE(std::to_string(bitCount) + " bits, sub-format " + std::to_string(subFormat));
@@ -269,7 +269,7 @@ TEST(BmpWriter, SavedPicturesLoadBackTheSame)
             EXPECT_EQ(CurrentImage.infoHeader.bitCount, bitCount);
             EXPECT_EQ(CurrentImage.infoHeader.clrUsed, colours);
             EXPECT_EQ(PaletteSet.globalPalette.entries.size(), colours);
-            EXPECT_EQ(CurrentImage.subFormat, bitCount != 1 ? subFormat : uint16_t{kSubBitmap});
+            EXPECT_EQ(CurrentImage.subFormat, bitCount != 1 ? subFormat : kSubBitmap);
             EXPECT_EQ(PictureIndices(), indices);
             std::vector<Rgb> after = PictureColours();
             EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin(), after.end(),

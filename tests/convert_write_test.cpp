@@ -17,7 +17,7 @@
 namespace {
 
 // Writes a GIF picture of the given depth and sub-format into the scratch folder.
-std::string SourceGif(const std::string& name, uint16_t bitCount, uint32_t colours, uint16_t subFormat)
+std::string SourceGif(const std::string& name, uint16_t bitCount, uint32_t colours, SubFormat subFormat)
 {
     MakePicture(13, 7, bitCount, TestColours(colours), PatternIndices(13, 7, colours, 3), subFormat);
     std::string path = ScratchPath(name);

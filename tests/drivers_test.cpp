@@ -62,8 +62,8 @@ TEST(Drivers, ReportErrorShowsCodeFileAndFormatThenForgetsTheName)
 TEST(Drivers, FormatNames)
 {
     const char* const names[] = {"Unknown", "GIF", "BMP", "PCX", "JPG", "VLS", "WAV", "Unknown"};
-    for (uint16_t format = 0; format < 8; ++format) EXPECT_STREQ(FormatName(format), names[format]) << format;
-    EXPECT_STREQ(FormatName(0xFFFF), "Unknown");
+    for (uint16_t format = 0; format < 8; ++format) EXPECT_STREQ(FormatName(FormatId{format}), names[format]) << format;
+    EXPECT_STREQ(FormatName(FormatId{0xFFFF}), "Unknown");
 
     // The JPEG branch of Save refuses, naming its format.
     ResetCore();
@@ -142,7 +142,8 @@ TEST(Drivers, PathOf128CharactersIsRefused)
 TEST(Drivers, SubFormatFollowsTheChosenType)
 {
     struct Case {
-        uint16_t type, opened, proposed;
+        FormatId type;
+        SubFormat opened, proposed;
     };
     const Case cases[] = {
         {kFormatGif, kSubGif89a, kSubGif89a}, {kFormatGif, kSubGif87a, kSubGif87a},
@@ -153,7 +154,7 @@ TEST(Drivers, SubFormatFollowsTheChosenType)
         {kFormatPcx, kSubGif87a, kSubPcx30},
         {kFormatJpeg, kSubGif89a, kSubJpeg}, {kFormatGroup, kSubBitmap, kSubGroup},
         {kFormatWave, kSubNone, kSubWave},
-        {0, kSubBitmapRle, kSubBitmapRle}, {9, kSubPcx28, kSubBitmap},
+        {kFormatNone, kSubBitmapRle, kSubBitmapRle}, {FormatId{9}, kSubPcx28, kSubBitmap},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SubFormatForType(c.type, c.opened), c.proposed) << "type " << c.type << ", opened with " << c.opened;

@@ -70,7 +70,7 @@ TEST(GifCut, EveryCutGivesAnErrorAndNoPicture)
         ASSERT_EQ(LoadBytesWith(ReadGif, bytes, "whole.gif"), 0);
         for (size_t length = 0; length < bytes.size(); ++length) {
             std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(length));
-            uint16_t code = LoadBytesWith(ReadGif, cut, "cut.gif");
+            ErrorCode code = LoadBytesWith(ReadGif, cut, "cut.gif");
             EXPECT_NE(code, 0) << "cut at " << length;
             EXPECT_FALSE(CurrentImage.deviceBitmap) << "cut at " << length;
             EXPECT_TRUE(CurrentImage.bits.empty()) << "cut at " << length;

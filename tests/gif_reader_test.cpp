@@ -85,7 +85,7 @@ TEST(GifReader, EveryFailureHasItsCode)
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
-        uint16_t code;
+        ErrorCode code;
     };
     const Case cases[] = {
         {"fewer than 6 bytes", Bytes{}.text("GIF8").data, kBadImageHeader},

@@ -28,7 +28,7 @@ void WatchBoxes()
 }
 
 // Loads the bytes with debugging on; the boxes are in Recorded.boxes.
-uint16_t LoadReporting(const std::vector<uint8_t>& bytes, uint16_t showActive = 0)
+ErrorCode LoadReporting(const std::vector<uint8_t>& bytes, uint16_t showActive = 0)
 {
     std::string path = ScratchPath("report.gif");
     WriteFileBytes(path, bytes);
@@ -37,7 +37,7 @@ uint16_t LoadReporting(const std::vector<uint8_t>& bytes, uint16_t showActive = 
     SlideShow.active = showActive;
     WatchBoxes();
     CurrentImage.path = path;
-    uint16_t code = ReadGif();
+    ErrorCode code = ReadGif();
     SlideShow.active = 0;
     return code;
 }
@@ -133,16 +133,16 @@ TEST(GifReport, UnknownLabelAndUnknownKind)
     ASSERT_FALSE(Recorded.boxes.empty());
     EXPECT_EQ(Recorded.boxes.back(), "GIF - Extension OK - Unknown Label Byte|Unknown Label: 77H");
 
-    for (uint16_t kind : {uint16_t{299}, uint16_t{313}, uint16_t{399}}) {
+    for (auto kind : {DebugKind{299}, DebugKind{313}, DebugKind{399}}) {
         std::string caption, text;
         BuildDebugReport(kind, caption, text);
         EXPECT_EQ(caption + "|" + text, "General Error|Unknown Debug Message Attempted.") << kind;
     }
     Recorded.boxes.clear();
-    DebugReport(313);
+    DebugReport(DebugKind{313});
     EXPECT_EQ(Recorded.boxes, std::vector<std::string>{"General Error|Unknown Debug Message Attempted."});
     Settings.debugEnabled = 0;
-    DebugReport(300);
+    DebugReport(kGifHeaderReport);
     EXPECT_EQ(Recorded.boxes.size(), 1u);
 }
 

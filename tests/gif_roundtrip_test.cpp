@@ -17,7 +17,7 @@ struct Case {
     const char* name;
     uint16_t bitCount;
     uint32_t colours;
-    uint16_t subFormat;
+    SubFormat subFormat;
     bool localTable;
     int32_t width, height;
 };

@@ -19,14 +19,14 @@ namespace {
 const std::vector<Rgb> kBlackWhite = {{0, 0, 0}, {255, 255, 255}};
 
 // Saves the current picture as the Save command would with the GIF type.
-uint16_t SaveGif(const std::string& path, uint16_t subFormat)
+ErrorCode SaveGif(const std::string& path, SubFormat subFormat)
 {
     CurrentImage.path = path;
     SaveChoice = SaveChoiceRecord{kFormatGif, subFormat, CurrentImage.bitsPerPixel};
     return WriteGif();
 }
 
-std::vector<uint8_t> SavedGif(uint16_t subFormat)
+std::vector<uint8_t> SavedGif(SubFormat subFormat)
 {
     std::string path = ScratchPath("out.gif");
     EXPECT_EQ(SaveGif(path, subFormat), 0);
@@ -244,7 +244,7 @@ TEST(GifWriter, AFailedWriteKeepsTheOldFile)
     size_t descriptor = application + 56;
     struct Case {
         size_t budget;          // bytes the disk takes
-        uint16_t code;
+        ErrorCode code;
     };
     const Case cases[] = {
         {0, kWriteFileHeader},             {6, kGifSaveScreenDescriptor},
@@ -260,7 +260,7 @@ TEST(GifWriter, AFailedWriteKeepsTheOldFile)
         SCOPED_TRACE(c.budget);
         WriteFileBytes(path, old);
         FileFailWritesAfter(static_cast<int64_t>(c.budget));
-        uint16_t code = SaveGif(path, kSubGif89a);
+        ErrorCode code = SaveGif(path, kSubGif89a);
         FileFailWritesAfter(-1);
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(ReadFileBytes(path), old);

@@ -15,6 +15,9 @@
 
 namespace {
 
+// What ImageSize answers for a bit count it cannot use: that code's number.
+constexpr uint32_t kBadBitCountSize = static_cast<uint32_t>(kBadBitCount);
+
 BitmapInfoHeader Header(uint16_t bitCount, int32_t width, int32_t height, uint32_t compression = 0)
 {
     BitmapInfoHeader header{};
@@ -50,9 +53,9 @@ TEST(Image, RowArithmetic)
         {24, 4, 0, 12, 0, 36},
         {24, 5, 0, 15, 1, 48},
         {24, 65535, 0, 196605, 3, 589824},
-        {2, 10, 0, 0, 0, kBadBitCount},
-        {16, 10, 0, 0, 0, kBadBitCount},
-        {32, 10, 0, 0, 0, kBadBitCount},
+        {2, 10, 0, 0, 0, kBadBitCountSize},
+        {16, 10, 0, 0, 0, kBadBitCountSize},
+        {32, 10, 0, 0, 0, kBadBitCountSize},
         {8, 640, 1, 0, 0, 0},
         {4, 3, 2, 0, 0, 0},
     };
@@ -211,11 +214,11 @@ TEST(Image, ProgressIsRowsTimesHundredByHeight)
     for (const Case& c : cases) {
         CurrentImage.infoHeader.height = c.height;
         Recorded.calls.clear();
-        RefreshStatusField(c.rows, 3);
+        RefreshStatusField(c.rows, kStatusProgress);
         EXPECT_EQ(CurrentImage.progressPercent, c.percent) << c.rows << " of " << c.height;
         EXPECT_EQ(Recorded.calls, std::vector<std::string>{"repaintStatusField 3"});
     }
-    RefreshStatusField(7, 2);   // other fields leave the progress alone
+    RefreshStatusField(7, kStatusFileName);   // other fields leave the progress alone
     EXPECT_EQ(CurrentImage.progressPercent, 90);
     ResetCore();
 }

@@ -58,7 +58,7 @@ std::vector<uint8_t> Scan(const std::vector<JpegScanComponent>& components, unsi
 struct WalkCase {
     const char* name;
     std::vector<uint8_t> stream;
-    uint16_t code;
+    ErrorCode code;
 };
 
 TEST(JpegReader, EveryStreamEndsWithItsCode)
@@ -224,7 +224,7 @@ TEST(JpegReader, LengthRulesHoldAtTheirBoundaries)
         uint16_t length;
         uint8_t count;          // thumbnail side, frame components or precision
         uint16_t argument;
-        uint16_t result;
+        ErrorCode result;
     };
     const Case cases[] = {
         {"2 x 2 thumbnail in 28", 0xE0, 28, 2, 0, kOk},
@@ -344,7 +344,7 @@ void ExpectEveryCutEndsRight(const std::vector<uint8_t>& file)
     size_t dataStart = DataStart(file);
     ASSERT_LT(dataStart, file.size());
     for (size_t cut = 0; cut <= file.size(); ++cut) {
-        uint16_t expected = cut < identifierEnd      ? kBadImageHeader
+        ErrorCode expected = cut < identifierEnd      ? kBadImageHeader
                             : cut < dataStart + 4 ? kUnexpectedEof
                                                   : kNotImplemented;
         ASSERT_EQ(WalkJpeg({file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)}), expected)

@@ -155,7 +155,7 @@ TEST(JpegReport, NoBoxesDuringASlideShow)
 TEST(JpegReport, KindsBeyondTheWalkersAreUnknown)
 {
     std::string caption, text;
-    BuildDebugReport(613, caption, text);
+    BuildDebugReport(DebugKind{613}, caption, text);
     EXPECT_EQ(caption + "|" + text, "General Error|Unknown Debug Message Attempted.");
 }
 

@@ -26,14 +26,15 @@ struct Feed {
     size_t at = 0;
 };
 
-uint16_t NextPiece(void* context, const uint8_t** piece)
+ErrorCode NextPiece(void* context, const uint8_t** piece, uint32_t* size)
 {
     Feed& feed = *static_cast<Feed*>(context);
-    if (feed.at == feed.bytes.size()) return kLzwError | kUnexpectedEof;
-    size_t size = std::min(feed.piece, feed.bytes.size() - feed.at);
+    if (feed.at == feed.bytes.size()) return kUnexpectedEof;
+    size_t taken = std::min(feed.piece, feed.bytes.size() - feed.at);
     *piece = feed.bytes.data() + feed.at;
-    feed.at += size;
-    return static_cast<uint16_t>(size);
+    feed.at += taken;
+    *size = static_cast<uint32_t>(taken);
+    return kOk;
 }
 
 struct Output {

@@ -154,7 +154,7 @@ struct OurCase {
     int32_t width, height;
     uint16_t bitCount;
     size_t colours;
-    uint16_t subFormat;
+    SubFormat subFormat;
 };
 
 const OurCase kOurCases[] = {

@@ -94,7 +94,7 @@ void ExpectEmptyPicture()
 struct FailureCase {
     const char* name;
     std::vector<uint8_t> file;
-    uint16_t code;
+    ErrorCode code;
 };
 
 TEST(PcxReader, RefusesWhatItCannotRead)
@@ -436,7 +436,7 @@ TEST(PcxReader, EveryCutGivesAnErrorAndNoPicture)
     for (const std::vector<uint8_t>& whole : {SmallEightBit(), SmallFourPlane()}) {
         for (size_t length = 0; length < whole.size(); ++length) {
             SCOPED_TRACE(length);
-            uint16_t code =
+            ErrorCode code =
                 LoadBytesWith(ReadPcx, std::vector<uint8_t>(whole.begin(), whole.begin() + length), "cut.pcx");
             EXPECT_TRUE(code == kBadImageHeader || code == kUnexpectedEof || code == kBadPaletteData) << code;
             ExpectEmptyPicture();

@@ -19,11 +19,11 @@ std::vector<Rgb> Colours(size_t count)
 }
 
 // Writes the current picture to a fresh file and returns the file's bytes.
-std::vector<uint8_t> Saved(uint16_t* code = nullptr)
+std::vector<uint8_t> Saved(ErrorCode* code = nullptr)
 {
     CurrentImage.path = ScratchPath("out.pcx");
     std::filesystem::remove(CurrentImage.path);
-    uint16_t result = WritePcx();
+    ErrorCode result = WritePcx();
     if (code != nullptr) *code = result;
     EXPECT_EQ(result, 0);
     return ReadFileBytes(CurrentImage.path);
@@ -120,7 +120,7 @@ TEST(PcxWriter, PutsUpToSixteenColoursInTheHeader)
 // every 8-bit picture, whose palette at the end only version 5 carries.
 TEST(PcxWriter, VersionFollowsHowThePictureWasReadAndItsDepth)
 {
-    const std::pair<uint16_t, uint8_t> cases[] = {
+    const std::pair<SubFormat, uint8_t> cases[] = {
         {kSubPcx30, 5}, {kSubPcx28, 2}, {kSubGif89a, 2}, {kSubBitmap, 2}, {kSubBitmapRle, 2},
     };
     for (auto [subFormat, version] : cases) {
@@ -145,7 +145,7 @@ TEST(PcxWriter, IgnoresWhatFollowsTheLastPixel)
 struct SaveFailure {
     const char* name;
     int64_t writableBytes;      // -1: the disk never fills
-    uint16_t code;
+    ErrorCode code;
 };
 
 // Every failure leaves the old file as it was and no temporary beside it.
@@ -172,7 +172,7 @@ TEST(PcxWriter, FailuresKeepTheOldFile)
         CurrentImage.path = path;
         CurrentImage.fileSize = 1234;
         FileFailWritesAfter(c.writableBytes);
-        uint16_t code = WritePcx();
+        ErrorCode code = WritePcx();
         FileFailWritesAfter(-1);
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(ReadFileBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
@@ -255,7 +255,7 @@ struct TripCase {
     int32_t width, height;
     uint16_t bitCount;
     size_t colours;
-    uint16_t subFormat;
+    SubFormat subFormat;
 };
 
 TEST(PcxWriter, SavedPicturesReadBackTheSame)

@@ -171,7 +171,8 @@ TEST(TrueColourInterop, SavedFilesReadBackInEveryPeer)
     const int32_t width = 53, height = 19;
     struct Save {
         const char* name;
-        uint16_t format, subFormat;
+        FormatId format;
+        SubFormat subFormat;
         const char* netpbm;
         ErrorCode code;
     };

@@ -33,8 +33,9 @@ void MakeBigPicture()
 {
     uint8_t grey[256 * 3];
     for (int i = 0; i < 256 * 3; ++i) grey[i] = static_cast<uint8_t>(i / 3);
-    BuildPalette(kGlobalSlot, grey, 256, 0);
-    BuildBitmapInfo(kSide, kSide, 8, 256);
+    // A bench picture is well within every limit: these cannot fail.
+    (void)BuildPalette(kGlobalSlot, grey, 256, 0);
+    (void)BuildBitmapInfo(kSide, kSide, 8, 256);
     for (size_t i = 0; i < CurrentImage.bits.size(); ++i) CurrentImage.bits[i] = static_cast<uint8_t>(i * 7);
     CurrentImage.complete = 1;
 }
@@ -83,8 +84,8 @@ void BM_OneDragMoveInvalidates(benchmark::State& state)
 {
     if (!StartViewerHeadless()) return state.SkipWithError("the viewer did not start");
     SetClientSize(800, 600);
-    SetCurrentPath(MakeTestGif("drag.gif", 600, 400));
-    OpenByProbing();
+    if (SetCurrentPath(MakeTestGif("drag.gif", 600, 400)) != kOk || OpenByProbing() != kOk)
+        return state.SkipWithError("the picture did not load");
     Pump();
     int16_t x = static_cast<int16_t>(View.originX + 300), y = static_cast<int16_t>(View.originY + 200);
     BeginCropSelection(x, y);

@@ -52,11 +52,11 @@ double ConverterLoadSeconds(const std::string& path)
 {
     Display = kSilentDisplay;
     CreateDefaultPalette();
-    SetCurrentPath(path);
+    if (SetCurrentPath(path) != kOk) return -1;
     double start = ProcessorSeconds();
-    uint16_t code = LoadByExtension();
+    ErrorCode code = LoadByExtension();
     double seconds = ProcessorSeconds() - start;
-    return code == 0 ? seconds : -1;
+    return code == kOk ? seconds : -1;
 }
 
 bool StartHeadlessViewer()
@@ -86,12 +86,12 @@ void BM_ViewerLoad4096WithSharing(benchmark::State& state)
     if (!StartHeadlessViewer()) return state.SkipWithError("the viewer did not start");
     double viewer = 1e9;
     for (auto _ : state) {
-        SetCurrentPath(path);
+        if (SetCurrentPath(path) != kOk) return state.SkipWithError("the path was refused");
         double start = ProcessorSeconds();
-        uint16_t code = OpenByProbing();
+        ErrorCode code = OpenByProbing();
         Pump();
         viewer = std::min(viewer, ProcessorSeconds() - start);
-        if (code != 0) state.SkipWithError("the load failed");
+        if (code != kOk) state.SkipWithError("the load failed");
     }
     state.counters["vs_converter"] = viewer / converter;
     StopViewerHeadless();
@@ -103,8 +103,7 @@ void BM_RepaintOneFinishedRow(benchmark::State& state)
 {
     const std::string& path = BigGif();
     if (path.empty() || !StartHeadlessViewer()) return state.SkipWithError("no viewer or picture");
-    SetCurrentPath(path);
-    OpenByProbing();
+    if (SetCurrentPath(path) != kOk || OpenByProbing() != kOk) return state.SkipWithError("the picture did not load");
     Pump();
     auto timeOf = [](auto repaint) {
         double start = ProcessorSeconds();

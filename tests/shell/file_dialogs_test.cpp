@@ -45,7 +45,7 @@ protected:
         Shell.saveHook = FILESAVEHOOK;
         Shell.lowerCaseNames = 1;
         SlideShow.dropListPath.clear();
-        lastOpenType = lastSaveType = 1;
+        lastOpenType = lastSaveType = kFormatGif;
         CurrentImage.formatId = kFormatGif;
         CurrentImage.subFormat = kSubGif89a;
         CurrentImage.bitsPerPixel = 8;
@@ -55,13 +55,14 @@ protected:
     void TearDown() override { ResetWindowSystem(); Headless = HeadlessRecord{}; }
 
     // Runs Save As with the script (cancelled at the end unless it says OK).
-    uint16_t SaveWith(std::vector<std::pair<uint16_t, int32_t>> choices, bool ok = false)
+    // The tests read what the dialog showed and what reached the writer.
+    void SaveWith(std::vector<std::pair<uint16_t, int32_t>> choices, bool ok = false)
     {
         FileDialogScript script;
         script.choices = std::move(choices);
         script.ok = ok;
         FileDialogHeadless.scripts.push_back(script);
-        return SaveCommand();
+        (void)SaveCommand();
     }
     static int32_t Selection(const FileDialogState& seen, uint16_t list)
     {
@@ -191,7 +192,7 @@ TEST_F(FileDialogsTest, TheExtensionFollowsTheFileManagersCase)
 TEST_F(FileDialogsTest, BitmapSelectsBitmapNotBitmapRle)
 {
     CurrentImage.formatId = kFormatBmp;
-    for (uint16_t subFormat : {kSubBitmap, kSubBitmapRle}) {
+    for (SubFormat subFormat : {kSubBitmap, kSubBitmapRle}) {
         CurrentImage.subFormat = subFormat;
         FileDialogHeadless.seen.clear();
         SaveWith({});
@@ -225,7 +226,7 @@ TEST_F(FileDialogsTest, ADropListIsSavedAsDragDropBesideIt)
 
 TEST_F(FileDialogsTest, OpenPreselectsThePicturesTypeElseTheLastOne)
 {
-    const std::pair<uint16_t, int32_t> cases[] = {{kFormatBmp, 1}, {0, 2}};
+    const std::pair<FormatId, int32_t> cases[] = {{kFormatBmp, 1}, {kFormatNone, 2}};
     lastOpenType = kFormatPcx;
     for (auto [format, want] : cases) {
         CurrentImage.formatId = format;
@@ -246,7 +247,7 @@ TEST_F(FileDialogsTest, OpenLoadsTheChosenFileByItsExtension)
     script.typedName = path;
     script.choices = {{kFileTypeList, 2}};
     FileDialogHeadless.scripts.push_back(script);
-    CurrentImage.formatId = 0;
+    CurrentImage.formatId = kFormatNone;
     EXPECT_EQ(OpenCommand(), kBadImageHeader);
     EXPECT_EQ(lastOpenType, kFormatPcx);
     EXPECT_EQ(CurrentImage.path, path);
@@ -276,8 +277,9 @@ TEST_F(FileDialogsTest, HelpTellsTheMainWindow)
     script.ok = false;
     FileDialogHeadless.scripts = {script, script};
     mainWindowMessages.clear();
-    OpenCommand();
-    SaveCommand();
+    // Both are cancelled; only what Help told the main window counts.
+    (void)OpenCommand();
+    (void)SaveCommand();
     uint16_t help = RegisterMessageName("commdlg_help");
     EXPECT_EQ(std::count(mainWindowMessages.begin(), mainWindowMessages.end(), help), 2);
 }
@@ -319,12 +321,12 @@ TEST_F(FileDialogsTest, DialogFailuresHaveTheirTexts)
 
 TEST_F(FileDialogsTest, NamesAndExtensionsOutsideTheTablesGiveTheFixedMessage)
 {
-    EXPECT_EQ(LoadFormatExtension(4), 1);
+    EXPECT_EQ(LoadFormatExtension(kFormatJpeg), 1);
     EXPECT_STREQ(messageText, "JPG");
-    EXPECT_EQ(LoadSubFormatName(4), 1);
+    EXPECT_EQ(LoadSubFormatName(kSubBitmapRle), 1);
     EXPECT_STREQ(messageText, "Bitmap RLE");
-    EXPECT_EQ(LoadFormatExtension(7), 0);
-    EXPECT_EQ(LoadSubFormatName(0), 0);
+    EXPECT_EQ(LoadFormatExtension(FormatId{7}), 0);
+    EXPECT_EQ(LoadSubFormatName(kSubNone), 0);
     EXPECT_EQ(Recorded.boxes, (std::vector<std::string>{"Velmorin  |LoadString failed!", "Velmorin  |LoadString failed!"}));
 }
 

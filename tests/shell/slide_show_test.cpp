@@ -55,7 +55,7 @@ protected:
         return path;
     }
     // As the Open command does with a chosen list.
-    uint16_t Open(const std::string& path)
+    ErrorCode Open(const std::string& path)
     {
         StopShow();
         EXPECT_EQ(SetCurrentPath(path), kOk);

@@ -37,7 +37,7 @@ protected:
         WriteFileBytes(path, bytes);
         return path;
     }
-    uint16_t Open(const std::string& path)
+    ErrorCode Open(const std::string& path)
     {
         EXPECT_EQ(SetCurrentPath(path), kOk);
         return LoadByExtension();
@@ -105,7 +105,7 @@ TEST_F(SoundTest, WhatIsNotAWaveGoesOnToThePictureReaders)
 TEST_F(SoundTest, WithoutASoundServerAWaveGives25AndTheLibrarysText)
 {
     setenv("PULSE_SERVER", ("unix:" + ScratchPath("no-server")).c_str(), 1);
-    uint16_t code = Open(File("tone.wav", ToneWave(0.5)));
+    ErrorCode code = Open(File("tone.wav", ToneWave(0.5)));
     unsetenv("PULSE_SERVER");
     EXPECT_EQ(code, kSoundFailed);
     EXPECT_EQ(LastBox(), "Connection refused\n\nFile - tone.wav\n\nFormat - WAV");

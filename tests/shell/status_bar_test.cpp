@@ -74,7 +74,7 @@ protected:
     void PaintAll()
     {
         drawn.clear();
-        RefreshStatusField(0, 0);
+        RefreshStatusField(0, kStatusWholeBar);
     }
     std::string LastText() { return drawn.empty() ? "(none)" : drawn.back().text; }
     static std::string AllTexts()
@@ -100,7 +100,7 @@ TEST_F(StatusBarTest, TheBarLiesAlongTheBottomAndFollowsTheCaptionHeight)
 TEST_F(StatusBarTest, AFieldRefreshInvalidatesOnlyItsBox)
 {
     ValidateArea(Shell.statusBar, nullptr);
-    InvalidateStatusField(3);
+    InvalidateStatusField(kStatusProgress);
     Rect invalid = InvalidBounds(Shell.statusBar);
     EXPECT_EQ(invalid.left, kField3Left);
     EXPECT_EQ(invalid.right, kField3Left + 1 + 102);
@@ -110,7 +110,7 @@ TEST_F(StatusBarTest, AFieldRefreshInvalidatesOnlyItsBox)
 
 TEST_F(StatusBarTest, ProgressGrowsOnePixelPerPercent)
 {
-    RefreshStatusField(240, 3);   // half the rows
+    RefreshStatusField(240, kStatusProgress);   // half the rows
     ASSERT_EQ(CurrentImage.progressPercent, 50);
     int32_t inner = kField3Left + 1;
     EXPECT_EQ(SurfaceColourAt(Shell.statusBar, inner, 10), RgbColour(0, 0, 127));
@@ -128,7 +128,7 @@ TEST_F(StatusBarTest, ACompleteLoadShowsTheFileSize)
     for (auto [size, want] : cases) {
         CurrentImage.fileSize = size;
         drawn.clear();
-        RefreshStatusField(480, 3);
+        RefreshStatusField(480, kStatusProgress);
         ASSERT_EQ(drawn.size(), 1u) << AllTexts();
         EXPECT_EQ(drawn[0].text, want);
         EXPECT_EQ(drawn[0].colour, RgbColour(255, 255, 255));

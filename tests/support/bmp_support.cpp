@@ -38,7 +38,7 @@ std::vector<uint8_t> PatternIndices(uint32_t width, uint32_t height, uint32_t co
     return out;
 }
 
-uint16_t SaveBmp(const std::string& path, uint16_t subFormat)
+ErrorCode SaveBmp(const std::string& path, SubFormat subFormat)
 {
     CurrentImage.path = path;
     SaveChoice = SaveChoiceRecord{kFormatBmp, subFormat, CurrentImage.bitsPerPixel};

@@ -14,4 +14,4 @@ std::vector<Rgb> TestColours(uint32_t count);
 std::vector<uint8_t> PatternIndices(uint32_t width, uint32_t height, uint32_t colours, uint32_t seed);
 // Saves the current picture to path as the Save command would with the
 // "BMP" type and this sub-format (3 plain, 4 run-length).
-uint16_t SaveBmp(const std::string& path, uint16_t subFormat);
+ErrorCode SaveBmp(const std::string& path, SubFormat subFormat);

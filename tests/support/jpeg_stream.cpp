@@ -84,7 +84,7 @@ std::vector<uint8_t> MinimalBaselineJpeg()
         .data;
 }
 
-uint16_t WalkJpeg(const std::vector<uint8_t>& data, bool reports)
+ErrorCode WalkJpeg(const std::vector<uint8_t>& data, bool reports)
 {
     std::string path = ScratchPath("walk.jpg");
     WriteFileBytes(path, data);

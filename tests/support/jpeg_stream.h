@@ -40,6 +40,6 @@ std::vector<uint8_t> MinimalBaselineJpeg();
 
 // Reads data with ReadJpeg, with "Debug Enabled" on or off; the reports shown
 // are then in Recorded.boxes.
-uint16_t WalkJpeg(const std::vector<uint8_t>& data, bool reports = false);
+ErrorCode WalkJpeg(const std::vector<uint8_t>& data, bool reports = false);
 // The captions of the boxes shown, in order.
 std::vector<std::string> BoxCaptions();

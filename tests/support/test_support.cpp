@@ -178,7 +178,7 @@ std::string ColourDifferences(const std::vector<Rgb>& ours, const std::vector<Rg
 }
 
 void MakePicture(int32_t width, int32_t height, uint16_t bitCount, const std::vector<Rgb>& colours,
-                 const std::vector<uint8_t>& indices, uint16_t subFormat)
+                 const std::vector<uint8_t>& indices, SubFormat subFormat)
 {
     ResetCore();
     std::vector<uint8_t> rgb;
@@ -203,7 +203,7 @@ void MakePicture(int32_t width, int32_t height, uint16_t bitCount, const std::ve
     image.complete = 1;
 }
 
-void MakeTrueColourPicture(int32_t width, int32_t height, const std::vector<Rgb>& pixels, uint16_t subFormat)
+void MakeTrueColourPicture(int32_t width, int32_t height, const std::vector<Rgb>& pixels, SubFormat subFormat)
 {
     ResetCore();
     ASSERT_EQ(BuildBitmapInfo(width, height, 24, 0), 0);

@@ -2,10 +2,21 @@
 // a scratch folder, a fresh picture core, and the picture read back.
 #pragma once
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/image.h"
+
+// Codes compare with the numbers the tests list them by, and print as those.
+constexpr bool operator==(ErrorCode code, int number)
+{
+    return static_cast<int>(code) == number;
+}
+inline std::ostream& operator<<(std::ostream& out, ErrorCode code)
+{
+    return out << static_cast<int>(code);
+}
 
 struct Bytes {
     std::vector<uint8_t> data;
@@ -41,10 +52,10 @@ std::string ColourDifferences(const std::vector<Rgb>& ours, const std::vector<Rg
 // Resets the core and leaves a finished picture in it, as a reader would: the
 // colours as its global palette, one index per pixel (top row first) in its bits.
 void MakePicture(int32_t width, int32_t height, uint16_t bitCount, const std::vector<Rgb>& colours,
-                 const std::vector<uint8_t>& indices, uint16_t subFormat);
+                 const std::vector<uint8_t>& indices, SubFormat subFormat);
 
 // The same for a true-colour picture: pixels top row first.
-void MakeTrueColourPicture(int32_t width, int32_t height, const std::vector<Rgb>& pixels, uint16_t subFormat);
+void MakeTrueColourPicture(int32_t width, int32_t height, const std::vector<Rgb>& pixels, SubFormat subFormat);
 // width x height colours with every byte value in play: gradients, steps and noise.
 std::vector<Rgb> TrueColourPattern(int32_t width, int32_t height);
 

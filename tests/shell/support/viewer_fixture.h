@@ -10,6 +10,7 @@
 
 #include "platform/paint.h"
 #include "platform/window.h"
+#include "tests/support/test_support.h"
 
 // A fresh window system, core and headless host, in this test's scratch
 // folder (settings and the registry of running copies live there).
