@@ -92,25 +92,38 @@ void FillByteColours(ByteColours& table, uint32_t bitCount)
             std::memcpy(table.rgb[byte] + 3 * j, colours[(byte >> (8 - bitCount * (j + 1))) & mask], 3);
 }
 
-bool WritePpm(const std::string& path)
+// A true-colour row's blue, green, red pixels as red, green, blue, in pieces.
+bool WriteTrueColourRow(File& out, const uint8_t* source, uint32_t width)
+{
+    uint8_t piece[3 * kPpmPiecePixels];
+    for (uint32_t x = 0; x < width;) {
+        uint32_t count = std::min(kPpmPiecePixels, width - x);
+        for (uint32_t i = 0; i < count; ++i, source += 3) {
+            piece[3 * i] = source[2];
+            piece[3 * i + 1] = source[1];
+            piece[3 * i + 2] = source[0];
+        }
+        if (!FileWrite(out, piece, 3 * size_t{count})) return false;
+        x += count;
+    }
+    return true;
+}
+
+// The rows of a palette picture, in the colours the viewer shows.
+bool WritePaletteRows(File& out)
 {
     const ImageRecord& image = CurrentImage;
-    File out;
-    if (!FileCreate(out, path)) return false;
     uint32_t width = static_cast<uint32_t>(image.infoHeader.width);
     uint32_t height = static_cast<uint32_t>(image.infoHeader.height);
-    char header[64];
-    int headerLength = std::snprintf(header, sizeof header, "P6\n%u %u\n255\n", width, height);
-    bool ok = FileWrite(out, header, static_cast<size_t>(headerLength));
     size_t stride = size_t{image.rowBytes} + image.rowPad;
     auto table = std::make_unique<ByteColours>();
     FillByteColours(*table, image.infoHeader.bitCount);
     const uint32_t perByte = table->perByte;
     // Room for the whole last copy of a piece, of which only some pixels count.
     uint8_t piece[3 * kPpmPiecePixels + sizeof table->rgb[0]];
-    for (uint32_t y = 0; ok && y < height; ++y) {
+    for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* source = image.bits.data() + (height - 1 - y) * stride;
-        for (uint32_t x = 0; ok && x < width;) {
+        for (uint32_t x = 0; x < width;) {
             uint32_t count = std::min(kPpmPiecePixels, width - x);
             const uint8_t* from = source + x / perByte;
             uint8_t* p = piece;
@@ -128,9 +141,29 @@ bool WritePpm(const std::string& path)
                 for (uint32_t done = 0; done < count; done += perByte, p += 3 * perByte)
                     std::memcpy(p, table->rgb[*from++], sizeof table->rgb[0]);
             }
-            ok = FileWrite(out, piece, 3 * size_t{count});
+            if (!FileWrite(out, piece, 3 * size_t{count})) return false;
             x += count;
         }
+    }
+    return true;
+}
+
+bool WritePpm(const std::string& path)
+{
+    const ImageRecord& image = CurrentImage;
+    File out;
+    if (!FileCreate(out, path)) return false;
+    uint32_t width = static_cast<uint32_t>(image.infoHeader.width);
+    uint32_t height = static_cast<uint32_t>(image.infoHeader.height);
+    char header[64];
+    int headerLength = std::snprintf(header, sizeof header, "P6\n%u %u\n255\n", width, height);
+    bool ok = FileWrite(out, header, static_cast<size_t>(headerLength));
+    if (image.infoHeader.bitCount == 24) {
+        size_t stride = size_t{image.rowBytes} + image.rowPad;
+        for (uint32_t y = 0; ok && y < height; ++y)
+            ok = WriteTrueColourRow(out, image.bits.data() + (height - 1 - y) * stride, width);
+    } else {
+        ok = ok && WritePaletteRows(out);
     }
     if (!ok) {
         FileDiscard(out);

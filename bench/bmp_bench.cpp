@@ -1,6 +1,7 @@
 // Our BMP reader and writer beside a plain memory copy of the picture's pixel
-// block: photo-like and a drawing in 256 colours, a poster in 16 and a
-// dithered picture in 2, plain and (at 8 and 4 bits) run-length encoded.
+// block: photo-like and a drawing in 256 colours, a poster in 16, a dithered
+// picture in 2, plain and (at 8 and 4 bits) run-length encoded, and a
+// true-colour photo.
 // Each reports pixels a second and copy_ratio, its time over the copy's.
 #include <benchmark/benchmark.h>
 
@@ -31,6 +32,7 @@ const BmpCase kDrawingRle{{"drawing_rle8", 8, 256, DrawingPixel}, kSubBitmapRle}
 const BmpCase kPoster{{"poster", 4, 16, PosterPixel}, kSubBitmap};
 const BmpCase kPosterRle{{"poster_rle4", 4, 16, PosterPixel}, kSubBitmapRle};
 const BmpCase kDither{{"dither", 1, 2, DitherPixel}, kSubBitmap};
+const BmpCase kTrueColour{{"truecolour", 24, 0, PhotoPixel}, kSubBitmap};
 
 void MakeBmpPicture(const BmpCase& c)
 {
@@ -62,5 +64,7 @@ BENCHMARK_CAPTURE(BmpRead, poster_rle4, kPosterRle)->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(BmpWrite, poster_rle4, kPosterRle)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BmpRead, dither, kDither)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BmpWrite, dither, kDither)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BmpRead, truecolour, kTrueColour)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BmpWrite, truecolour, kTrueColour)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -25,6 +25,19 @@ uint8_t DitherPixel(int x, int y, uint32_t)
     return x * 16 / kBenchSide > kBayer[y % 4][x % 4] ? 1 : 0;
 }
 
+namespace {
+
+// A true-colour pixel from a palette picture's index and its place: three
+// channels that differ.
+void SetTrueColour(uint8_t* pixel, uint8_t index, int x, int y)
+{
+    pixel[0] = index;
+    pixel[1] = static_cast<uint8_t>(index ^ (x >> 3));
+    pixel[2] = static_cast<uint8_t>(y >> 3);
+}
+
+} // namespace
+
 void MakeBenchPicture(const BenchPicture& picture, const std::string& extension)
 {
     InstallSilentDisplay();
@@ -33,7 +46,7 @@ void MakeBenchPicture(const BenchPicture& picture, const std::string& extension)
     uint8_t rgb[3 * 256];
     for (int i = 0; i < 3 * 256; ++i) rgb[i] = static_cast<uint8_t>(i * 7);
     // A bench picture is well within every limit: these cannot fail.
-    (void)BuildPalette(kGlobalSlot, rgb, picture.colours, 0);
+    if (picture.colours != 0) (void)BuildPalette(kGlobalSlot, rgb, picture.colours, 0);
     (void)BuildBitmapInfo(kBenchSide, kBenchSide, picture.bitCount, picture.colours);
     ImageRecord& image = CurrentImage;
     size_t stride = size_t{image.rowBytes} + image.rowPad;
@@ -45,6 +58,7 @@ void MakeBenchPicture(const BenchPicture& picture, const std::string& extension)
             uint8_t index = picture.pixel(x, y, seed);
             if (picture.bitCount == 1) row[x / 8] = static_cast<uint8_t>(row[x / 8] | index << (7 - x % 8));
             else if (picture.bitCount == 4) row[x / 2] = static_cast<uint8_t>(row[x / 2] | index << (x % 2 ? 0 : 4));
+            else if (picture.bitCount == 24) SetTrueColour(row + 3 * x, index, x, y);
             else row[x] = index;
         }
     }
@@ -79,6 +93,7 @@ double CopySeconds()
 void ReportAgainstCopy(benchmark::State& state, double loopSeconds, double copySeconds)
 {
     state.SetItemsProcessed(int64_t(state.iterations()) * kBenchSide * kBenchSide);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(CurrentImage.bits.size()));
     state.counters["copy_ratio"] = loopSeconds / double(state.iterations()) / copySeconds;
 }
 

@@ -14,7 +14,7 @@ constexpr int kBenchSide = 2048;
 struct BenchPicture {
     const char* name;
     uint16_t bitCount;
-    uint32_t colours;
+    uint32_t colours;               // 0 for true colour, whose channels pixel() seeds
     uint8_t (*pixel)(int x, int y, uint32_t noise);
 };
 
@@ -33,7 +33,7 @@ void MakeBenchPicture(const BenchPicture& picture, const std::string& extension)
 double ProcessorSeconds();
 // Seconds for one plain copy of CurrentImage's pixel block: the best of a few.
 double CopySeconds();
-// Pixels a second, and copy_ratio: the loop's time per iteration over the copy's.
+// Pixels and bytes of the pixel block a second, and copy_ratio: the loop's time per iteration over the copy's.
 void ReportAgainstCopy(benchmark::State& state, double loopSeconds, double copySeconds);
 // The picture made by MakeBenchPicture saved once and read in the loop, or
 // saved in the loop, beside the copy; the file goes afterwards.

@@ -10,14 +10,24 @@ struct BmpFileHeader {
     uint32_t size;
     uint16_t reserved1;
     uint16_t reserved2;
-    uint32_t offset;            // where the writer put the pixels; the reader ignores it
+    uint32_t offset;            // where the pixels start; 0: right after the colour table
 };
 extern BmpFileHeader BmpHeader;
 
 constexpr uint32_t kBmpFileHeaderSize = 14;
+// The information headers by their size.
+constexpr uint32_t kBmpOs2HeaderSize = 12;
 constexpr uint32_t kBmpInfoHeaderSize = 40;
+constexpr uint32_t kBmpOs2LongHeaderSize = 64;
+constexpr uint32_t kBmpV4HeaderSize = 108;
+constexpr uint32_t kBmpV5HeaderSize = 124;
 
-enum BmpCompression : uint32_t { kBmpPlain = 0, kBmpRle8 = 1, kBmpRle4 = 2 };
+enum BmpCompression : uint32_t {
+    kBmpPlain = 0, kBmpRle8 = 1, kBmpRle4 = 2,
+    kBmpBitFields = 3,          // 16 and 32 bits with colour masks (Huffman in a 64-byte header)
+    kBmpJpeg = 4, kBmpPng = 5,  // a whole other picture inside
+    kBmpAlphaBitFields = 6,
+};
 
 // After a zero count: the second byte of an escape. 3 and up start a literal stretch.
 enum BmpEscape : uint8_t { kBmpEndOfLine = 0, kBmpEndOfBitmap = 1, kBmpDelta = 2 };

@@ -1,8 +1,12 @@
-// Device-independent bitmap files of 1, 4 and 8 bits, plain or run-length
-// encoded. The picture is always held unpacked: run-length data is decoded
-// while it is read, and every finished row is shown at once.
+// Device-independent bitmap files: 1, 4 and 8 bits with a colour table,
+// plain or run-length encoded; 24 bits; 16 and 32 bits with or without bit
+// fields, held as 24. Information headers of 40, 108 and 124 bytes and the
+// 12-byte one of OS/2; rows bottom-up or top-down. The picture is always
+// held unpacked: run-length data is decoded while it is read, and every
+// finished row is shown at once.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "core/display.h"
@@ -35,17 +39,119 @@ ErrorCode ReadFileHeader()
     return kOk;
 }
 
-// Reads the information header into bitmapInfo and completes it for a
-// picture held unpacked. compressed tells whether the file's pixels are not.
-ErrorCode ReadInfoHeader(bool& compressed)
+// One colour channel of a bit-field pixel: where it lies and how wide it is.
+struct Channel {
+    uint32_t mask;
+    unsigned shift;
+    int width;              // 1 to 16 bits
+};
+
+// What the file holds beyond the information header the picture keeps.
+struct FileLayout {
+    uint32_t headerSize;
+    uint16_t fileBitCount;          // 16 and 32 are held as 24
+    bool compressed;                // run-length encoded
+    bool topDown;                   // rows from the top (a negative height)
+    bool os2;                       // colour table entries of 3 bytes
+    Channel red, green, blue;       // 16 and 32 bits
+    uint32_t tableEntries;          // colour table entries in the file
+};
+
+FileLayout layout;
+
+// A mask of one run of 1 to 16 bits; false for any other.
+bool MakeChannel(uint32_t mask, Channel& channel)
 {
-    ImageRecord& image = CurrentImage;
-    image.hasBitmapInfo = true;
-    BitmapInfoHeader& h = image.bitmapInfo.header;
-    h = BitmapInfoHeader{};
-    uint8_t raw[kBmpInfoHeaderSize];
-    if (ReadBytes(InputFile, raw, sizeof raw, kBadBitmapInfoHeader) != kOk || Le32(raw) != kBmpInfoHeaderSize) return kBadBitmapInfoHeader;
-    h.size = Le32(raw);
+    if (mask == 0) return false;
+    unsigned shift = 0;
+    while ((mask >> shift & 1) == 0) ++shift;
+    uint32_t value = mask >> shift;
+    if ((value & (value + 1)) != 0 || value > 0xFFFF) return false;
+    int width = 0;
+    while (value >> width != 0) ++width;
+    channel = Channel{mask, shift, width};
+    return true;
+}
+
+// The masks of 16- and 32-bit pixels: from the header (bit fields), or the
+// usual 5-5-5 and 8-8-8.
+ErrorCode ReadMasks(const uint8_t* raw, uint32_t compression)
+{
+    uint32_t red, green, blue;
+    if (compression == kBmpBitFields || compression == kBmpAlphaBitFields) {
+        // A 40-byte header has them after it; the larger ones in their own fields.
+        uint8_t masks[12];
+        const uint8_t* m = raw + 40;
+        if (layout.headerSize == kBmpInfoHeaderSize) {
+            if (ErrorCode code = ReadBytes(InputFile, masks, sizeof masks, kBadBitmapInfoHeader); code != kOk) return code;
+            // The alpha mask of compression 6 is not used: alpha is dropped.
+            if (compression == kBmpAlphaBitFields &&
+                ReadBytes(InputFile, SharedBuffer, 4, kBadBitmapInfoHeader) != kOk)
+                return kBadBitmapInfoHeader;
+            m = masks;
+        }
+        red = Le32(m);
+        green = Le32(m + 4);
+        blue = Le32(m + 8);
+    } else if (layout.fileBitCount == 16) {
+        red = 0x7C00, green = 0x03E0, blue = 0x001F;
+    } else {
+        red = 0xFF0000, green = 0xFF00, blue = 0xFF;
+    }
+    uint32_t pixelBits = layout.fileBitCount == 16 ? 0xFFFFu : 0xFFFFFFFFu;
+    bool apart = (red & green) == 0 && (red & blue) == 0 && (green & blue) == 0;
+    if (!apart || ((red | green | blue) & ~pixelBits) != 0 || !MakeChannel(red, layout.red) ||
+        !MakeChannel(green, layout.green) || !MakeChannel(blue, layout.blue))
+        return kBadBitmapInfoHeader;
+    return kOk;
+}
+
+// Whether the header's compression and bit count describe a picture this
+// reader can hold; the code of the refusal otherwise.
+ErrorCode CheckDepth(uint32_t compression, uint16_t bitCount)
+{
+    // A 64-byte OS/2 header with compression 3 is Huffman coded, 4 there
+    // is RLE 24: neither is read, nor any other 64-byte header.
+    if (layout.headerSize == kBmpOs2LongHeaderSize)
+        return compression == kBmpBitFields ? kBmpHuffman : kBadBitmapInfoHeader;
+    if (compression == kBmpJpeg || compression == kBmpPng) return kBmpEmbedded;
+    switch (bitCount) {
+    case 1: case 4: case 8:
+        return compression <= kBmpRle4 ? kOk : kBadBitmapInfoHeader;
+    case 24:
+        return compression == kBmpPlain ? kOk : kBadBitmapInfoHeader;
+    case 16: case 32:
+        return compression == kBmpPlain || compression == kBmpBitFields || compression == kBmpAlphaBitFields
+                   ? kOk
+                   : kBadBitmapInfoHeader;
+    default:
+        return kBadBitmapInfoHeader;
+    }
+}
+
+// The fields of the information header, whatever its size, as a 40-byte one.
+ErrorCode ParseInfoHeader(BitmapInfoHeader& h, uint8_t* raw)
+{
+    if (ReadBytes(InputFile, raw, 4, kBadBitmapInfoHeader) != kOk) return kBadBitmapInfoHeader;
+    layout.headerSize = Le32(raw);
+    switch (layout.headerSize) {
+    case kBmpOs2HeaderSize: case kBmpInfoHeaderSize: case kBmpOs2LongHeaderSize: case kBmpV4HeaderSize:
+    case kBmpV5HeaderSize:
+        break;
+    default:
+        return kBadBitmapInfoHeader;
+    }
+    if (ReadBytes(InputFile, raw + 4, layout.headerSize - 4, kBadBitmapInfoHeader) != kOk) return kBadBitmapInfoHeader;
+    h.size = layout.headerSize;
+    if (layout.headerSize == kBmpOs2HeaderSize) {
+        // 16-bit width and height, no compression and no more fields.
+        layout.os2 = true;
+        h.width = Le16(raw + 4);
+        h.height = Le16(raw + 6);
+        h.planes = Le16(raw + 8);
+        h.bitCount = Le16(raw + 10);
+        return kOk;
+    }
     h.width = static_cast<int32_t>(Le32(raw + 4));
     h.height = static_cast<int32_t>(Le32(raw + 8));
     h.planes = Le16(raw + 12);
@@ -56,22 +162,54 @@ ErrorCode ReadInfoHeader(bool& compressed)
     h.yPelsPerMeter = static_cast<int32_t>(Le32(raw + 28));
     h.clrUsed = Le32(raw + 32);
     h.clrImportant = Le32(raw + 36);
-    if (h.bitCount == 24) return kNo24BitColour;
-    // Other depths have no row layout here, and rows stored top-down (a
-    // negative height) have no place in a picture held bottom-up.
-    // A picture without pixels describes nothing to show.
-    if ((h.bitCount != 1 && h.bitCount != 4 && h.bitCount != 8) || h.width <= 0 || h.height <= 0)
-        return kBadBitmapInfoHeader;
+    return kOk;
+}
 
-    compressed = h.compression != kBmpPlain;
+// Reads the information header into bitmapInfo and completes it for a
+// picture held unpacked, at 24 bits when the file has 16 or 32.
+ErrorCode ReadInfoHeader()
+{
+    ImageRecord& image = CurrentImage;
+    image.hasBitmapInfo = true;
+    BitmapInfoHeader& h = image.bitmapInfo.header;
+    h = BitmapInfoHeader{};
+    layout = FileLayout{};
+    uint8_t raw[kBmpV5HeaderSize];
+    if (ErrorCode code = ParseInfoHeader(h, raw); code != kOk) return code;
+    if (ErrorCode code = CheckDepth(h.compression, h.bitCount); code != kOk) return code;
+    layout.fileBitCount = h.bitCount;
+    layout.compressed = h.compression == kBmpRle8 || h.compression == kBmpRle4;
+    // Rows stored top-down have a negative height; run-length data is
+    // always bottom-up. A picture without pixels describes nothing to show.
+    layout.topDown = h.height < 0 && !layout.compressed;
+    if (layout.topDown && h.height != INT32_MIN) h.height = -h.height;
+    if (h.width <= 0 || h.height <= 0) return kBadBitmapInfoHeader;
+    bool fields = h.bitCount == 16 || h.bitCount == 32;
+    if (fields)
+        if (ErrorCode code = ReadMasks(raw, h.compression); code != kOk) return code;
+
+    if (layout.os2 && h.bitCount <= 8) h.clrUsed = uint32_t{1} << h.bitCount;
+    layout.tableEntries = h.clrUsed;
     h.compression = kBmpPlain;
-    if (compressed && h.sizeImage == 0) return kBmpNoImageSize;
-    if (compressed || h.sizeImage == 0) h.sizeImage = ImageSize(h);
-    if (h.clrUsed == 0) h.clrUsed = uint32_t{1} << h.bitCount;
+    // The picture as held: 24 bits for bit fields, a 40-byte header
+    // whatever the file had. The report shows the file's size and depth.
+    BitmapInfoHeader held = h;
+    held.size = kBmpInfoHeaderSize;
+    held.planes = 1;
+    if (fields) held.bitCount = 24;
+    if (layout.compressed && h.sizeImage == 0) return kBmpNoImageSize;
+    if (layout.compressed || h.sizeImage == 0 || fields) h.sizeImage = ImageSize(held);
+    if (held.bitCount == 24) h.clrUsed = 0;
+    else if (h.clrUsed == 0) h.clrUsed = uint32_t{1} << h.bitCount;
+    // A true-colour file's colours, if any, are a table to pass over.
+    if (layout.tableEntries == 0) layout.tableEntries = h.clrUsed;
     if (h.xPelsPerMeter == 0) h.xPelsPerMeter = Display.pixelsPerMeterX();
     if (h.yPelsPerMeter == 0) h.yPelsPerMeter = Display.pixelsPerMeterY();
     DebugReport(kBmpInfoReport);
 
+    h.size = held.size;
+    h.planes = held.planes;
+    h.bitCount = held.bitCount;
     image.infoHeader = h;
     image.rowPad = RowPadding(image.infoHeader);
     image.rowBytes = RowBytes(image.infoHeader);
@@ -79,10 +217,17 @@ ErrorCode ReadInfoHeader(bool& compressed)
 }
 
 // The index table after the header, then the file's colour table into the
-// global palette. The table must fit SharedBuffer, which caps it at 256.
+// global palette. The table must fit SharedBuffer, which caps it at 256. A
+// true-colour picture needs none: the file's table is passed over.
 ErrorCode ReadColourTable()
 {
     BitmapInfo& info = CurrentImage.bitmapInfo;
+    uint32_t entryBytes = layout.os2 ? 3 : 4;
+    if (info.header.bitCount == 24) {
+        uint64_t skip = uint64_t{layout.tableEntries} * entryBytes;
+        uint64_t end = FileTell(InputFile) + skip;
+        return end <= FileLength(InputFile) && FileSeek(InputFile, end) ? kOk : kBadPaletteData;
+    }
     uint32_t count = info.header.clrUsed;
     if (count > kMaxColours) return kBadPaletteData;
     try {
@@ -92,14 +237,26 @@ ErrorCode ReadColourTable()
     }
     for (uint32_t i = 0; i < count; ++i) info.colorTable[i] = static_cast<uint16_t>(i);
 
-    if (ErrorCode code = ReadBytes(InputFile, SharedBuffer, size_t{count} * 4, kBadPaletteData); code != kOk) return code;
+    if (ErrorCode code = ReadBytes(InputFile, SharedBuffer, size_t{count} * entryBytes, kBadPaletteData); code != kOk) return code;
     uint8_t rgb[3 * kMaxColours];
     for (uint32_t i = 0; i < count; ++i) {
-        rgb[3 * i] = SharedBuffer[4 * i + 2];
-        rgb[3 * i + 1] = SharedBuffer[4 * i + 1];
-        rgb[3 * i + 2] = SharedBuffer[4 * i];
+        const uint8_t* entry = SharedBuffer + entryBytes * i;
+        rgb[3 * i] = entry[2];
+        rgb[3 * i + 1] = entry[1];
+        rgb[3 * i + 2] = entry[0];
     }
     return BuildPalette(kGlobalSlot, rgb, count, 0);
+}
+
+// The pixels start where the file header says, when it says; a writer may
+// leave a gap after the colour table. An offset inside the headers is no
+// place for pixels.
+ErrorCode SeekToPixels()
+{
+    uint64_t offset = BmpHeader.offset;
+    if (offset == 0) return kOk;
+    if (offset < kBmpFileHeaderSize + uint64_t{layout.headerSize}) return kBadBitmapData;
+    return offset <= FileLength(InputFile) && FileSeek(InputFile, offset) ? kOk : kBadBitmapData;
 }
 
 // Where the decoders stand: the write position in bits, the row it belongs
@@ -127,10 +284,62 @@ ErrorCode RepaintRow(uint32_t row)
     return kOk;
 }
 
+// The bytes of one row in the file, padded to 4. Widths below 2^31 at up to
+// 32 bits: no overflow in 64 bits.
+uint64_t FileStride()
+{
+    return (static_cast<uint64_t>(CurrentImage.infoHeader.width) * layout.fileBitCount + 31) / 32 * 4;
+}
+
+// A channel's value widened to 8 bits by repeating its bits (so 0 stays 0
+// and the largest value becomes 255), or narrowed to its top 8.
+uint8_t ChannelValue(const Channel& c, uint32_t pixel)
+{
+    uint32_t value = (pixel & c.mask) >> c.shift;
+    if (c.width >= 8) return static_cast<uint8_t>(value >> (c.width - 8));
+    uint32_t wide = 0;
+    for (int at = 8 - c.width; at > -c.width; at -= c.width) wide |= at >= 0 ? value << at : value >> -at;
+    return static_cast<uint8_t>(wide);
+}
+
+// 16- or 32-bit pixels of the file into blue, green, red; alpha is dropped.
+void ConvertFields(const uint8_t* in, uint32_t width, uint8_t* out)
+{
+    unsigned bytes = layout.fileBitCount / 8;
+    for (uint32_t x = 0; x < width; ++x, in += bytes, out += 3) {
+        uint32_t pixel = bytes == 2 ? Le16(in) : Le32(in);
+        out[0] = ChannelValue(layout.blue, pixel);
+        out[1] = ChannelValue(layout.green, pixel);
+        out[2] = ChannelValue(layout.red, pixel);
+    }
+}
+
+// Rows one at a time through a line buffer: from the top when stored so,
+// converted from 16 or 32 bits when stored so.
+ErrorCode DecodeRowByRow()
+{
+    size_t fileStride = FileStride();
+    std::unique_ptr<uint8_t[]> line(new (std::nothrow) uint8_t[fileStride]);
+    if (!line) return kLineBufferMemory;
+    uint32_t width = static_cast<uint32_t>(CurrentImage.infoHeader.width);
+    for (uint32_t r = 0; r < s.height; ++r) {
+        if (ReadSome(line.get(), fileStride) != fileStride) return kBadBitmapData;
+        uint32_t fromBottom = layout.topDown ? s.height - 1 - r : r;
+        uint8_t* row = s.bits + fromBottom * s.stride;
+        if (layout.fileBitCount == CurrentImage.infoHeader.bitCount) std::memcpy(row, line.get(), s.stride);
+        else ConvertFields(line.get(), width, row);
+        // As elsewhere, the first row is shown with the last.
+        if (r == 0) continue;
+        if (ErrorCode code = ShowFinishedRow(r, static_cast<int32_t>(s.height - 1 - fromBottom)); code != kOk) return code;
+    }
+    return kOk;
+}
+
 // Rows come several at a time straight into bits, past the file's own
 // buffer, and are then shown one by one, as if each had been read alone.
 ErrorCode DecodePlain()
 {
+    if (layout.topDown || layout.fileBitCount != CurrentImage.infoHeader.bitCount) return DecodeRowByRow();
     size_t rowsPerRead = s.stride == 0 ? s.height : std::max<size_t>(1, kPlainReadBytes / s.stride);
     for (uint32_t row = 0; row < s.height;) {
         size_t rows = std::min<size_t>(rowsPerRead, s.height - row);
@@ -223,6 +432,24 @@ ErrorCode EndLine()
     return kOk;
 }
 
+// A delta moves the write position right and up; the pixels it passes keep
+// the fill, index 0. The rows it leaves are finished.
+ErrorCode Delta(uint8_t right, uint8_t up, bool fourBit)
+{
+    uint64_t rowStart = uint64_t{s.row} * s.stride;
+    uint64_t column = s.pos > rowStart ? (s.pos - rowStart) * (fourBit ? 2 : 1) : 0;
+    if (fourBit && !s.highNibble) ++column;
+    column += right;
+    for (unsigned i = 0; i < up && s.row < s.height; ++i) {
+        if (ErrorCode code = RepaintRow(s.row); code != kOk) return code;
+        ++s.row;
+    }
+    uint64_t pos = uint64_t{s.row} * s.stride + (fourBit ? column / 2 : column);
+    s.pos = static_cast<size_t>(std::min<uint64_t>(pos, s.size));
+    s.highNibble = !fourBit || column % 2 == 0;
+    return kOk;
+}
+
 enum class RleState : uint8_t {
     kCode,          // a count and the value it repeats, or a zero and an escape
     kLiteral,       // the pixels of a literal stretch
@@ -250,8 +477,12 @@ ErrorCode DecodeRle(bool fourBit)
                 break;
             case kBmpEndOfBitmap:
                 return kOk;
-            case kBmpDelta:
-                return kNotImplemented;
+            case kBmpDelta: {
+                uint8_t move[2];
+                if (ReadBytes(InputFile, move, 2, kBadBitmapData) != kOk) return kBadBitmapData;
+                if (ErrorCode result = Delta(move[0], move[1], fourBit); result != kOk) return result;
+                break;
+            }
             default:
                 count = code[1];
                 state = RleState::kLiteral;
@@ -272,7 +503,7 @@ ErrorCode DecodeRle(bool fourBit)
     }
 }
 
-ErrorCode Decode(bool compressed)
+ErrorCode Decode()
 {
     ImageRecord& image = CurrentImage;
     s = DecodeState{};
@@ -281,17 +512,18 @@ ErrorCode Decode(bool compressed)
     s.stride = size_t{image.rowBytes} + image.rowPad;
     s.height = static_cast<uint32_t>(image.infoHeader.height);
     s.highNibble = true;
-    if (!compressed) return DecodePlain();
+    if (!layout.compressed) return DecodePlain();
     return DecodeRle(image.infoHeader.bitCount != 8);
 }
 
 // Whether the pixel data left in the file can describe the whole picture,
 // checked before the picture is allocated, so that a small file cannot claim
 // a large one. Plain rows must all be there. A run-length stream spends 2
-// bytes on each code: on an end of line per row it leaves, and on at most 255
-// pixels per run or literal, so its codes must reach every row and fill at
-// least one row. Failing either ends as reading the data would: with 17.
-ErrorCode CheckDataLength(bool compressed)
+// bytes on each code: on an end of line per row it leaves (or 4 on a delta
+// that leaves up to 255), and on at most 255 pixels per run or literal, so
+// its codes must reach every row and fill at least one row. Failing either
+// ends as reading the data would: with 17.
+ErrorCode CheckDataLength()
 {
     const ImageRecord& image = CurrentImage;
     uint64_t length = FileLength(InputFile);
@@ -300,32 +532,33 @@ ErrorCode CheckDataLength(bool compressed)
     uint64_t rows = static_cast<uint32_t>(image.infoHeader.height);
     uint64_t width = static_cast<uint32_t>(image.infoHeader.width);
     // Divisions only: no product of file values can overflow.
-    if (!compressed) return data / (uint64_t{image.rowBytes} + image.rowPad) >= rows ? kOk : kBadBitmapData;
+    if (!layout.compressed) return data / FileStride() >= rows ? kOk : kBadBitmapData;
     uint64_t codes = data / 2;
-    return codes >= rows && codes >= (width + 254) / 255 ? kOk : kBadBitmapData;
+    uint64_t reach = data / 4 * 255 + data % 4 / 2;
+    return reach >= rows && codes >= (width + 254) / 255 ? kOk : kBadBitmapData;
 }
 
 ErrorCode ReadPicture()
 {
     ImageRecord& image = CurrentImage;
     if (ErrorCode code = ReadFileHeader(); code != kOk) return code;
-    bool compressed = false;
-    if (ErrorCode code = ReadInfoHeader(compressed); code != kOk) return code;
+    if (ErrorCode code = ReadInfoHeader(); code != kOk) return code;
     if (ErrorCode code = ReadColourTable(); code != kOk) return code;
+    if (ErrorCode code = SeekToPixels(); code != kOk) return code;
     const BitmapInfoHeader& h = image.infoHeader;
     if (ErrorCode code = CheckPictureLimit(h.width, h.height, h.bitCount); code != kOk) return code;
-    if (ErrorCode code = CheckDataLength(compressed); code != kOk) return code;
+    if (ErrorCode code = CheckDataLength(); code != kOk) return code;
     if (ErrorCode code = AllocateBits(); code != kOk) return code;
     image.deviceBitmap = true;
 
     CursorKind savedCursor = BeginBusyCursor();
     Display.layoutView();
-    ErrorCode code = Decode(compressed);
+    ErrorCode code = Decode();
     EndBusyCursor(savedCursor);
     if (code != kOk) return code;
 
     image.formatId = kFormatBmp;
-    image.subFormat = compressed ? kSubBitmapRle : kSubBitmap;
+    image.subFormat = layout.compressed ? kSubBitmapRle : kSubBitmap;
     image.bitsPerPixel = image.infoHeader.bitCount;
     FinishLoad(kSizeOfInputFile);
     return kOk;

@@ -1,6 +1,7 @@
 // Device-independent bitmap files, plain or run-length encoded (RLE 8 for
-// 8-bit pictures, RLE 4 for 4-bit ones). The compressed length is known only
-// at the end, so the two size fields are patched once the pixels are out.
+// 8-bit pictures, RLE 4 for 4-bit ones); true colour only plain. The
+// compressed length is known only at the end, so the two size fields are
+// patched once the pixels are out.
 // The file grows beside the target and replaces it only once it is whole.
 #include <new>
 #include <vector>
@@ -304,6 +305,7 @@ ErrorCode WriteBmp()
     ImageRecord& image = CurrentImage;
     if (!image.deviceBitmap || !image.complete) return kNothingToSave;
     if (SaveChoice.bitCount != image.infoHeader.bitCount) return kNotImplemented;
+    if (SaveChoice.subFormat == kSubBitmapRle && image.infoHeader.bitCount == 24) return kBmpRleTrueColour;
     if (!FileCreate(Output, image.path)) return Output.createFailure;
     ErrorCode code = WriteFile();
     if (code != kOk) {

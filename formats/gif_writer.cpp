@@ -139,6 +139,9 @@ ErrorCode WriteGif()
     const ImageRecord& image = CurrentImage;
     bool empty = image.infoHeader.width <= 0 || image.infoHeader.height <= 0;
     if (!image.deviceBitmap || !image.complete || empty) return kNothingToSave;
+    // A GIF's colours are a table of at most 256: a true-colour picture would
+    // need its colours chosen first.
+    if (image.infoHeader.bitCount == 24) return kGifTrueColour;
     // The new file grows beside the old one and replaces it only when whole.
     if (!FileCreate(output, image.path)) return output.createFailure;
     ErrorCode code = WriteBlocks();

@@ -1,6 +1,8 @@
 // PCX versions 2 and 5: run-length encoded lines of 1 bit in 1 plane, 1 bit
-// in 4 planes (made into 4-bit pixels) or 8 bits in 1 plane with a 256-colour
-// palette at the end of the file. Lines come top row first.
+// in 2, 3 or 4 planes and 2 or 4 bits in 1 plane (made into 4-bit pixels),
+// 8 bits in 1 plane with a 256-colour palette at the end of the file, or 8
+// bits in 3 planes of red, green and blue (true colour). Lines come top row
+// first.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -107,6 +109,39 @@ ErrorCode DecodeLine(InputBlock& in, uint8_t* line, size_t length)
     return kOk;
 }
 
+// The pixel layouts a file may have, by bits per pixel and planes.
+enum class PcxLayout : uint8_t {
+    kUnknown,
+    kOneBit,            // 1 x 1: 2 colours
+    kPlanarBits,        // 1 x 2, 3 or 4: 4, 8 or 16 colours, one bit of the index per plane
+    kTwoBits,           // 2 x 1: 4 colours
+    kFourBits,          // 4 x 1: 16 colours
+    kEightBits,         // 8 x 1: 256 colours, the palette at the end
+    kTrueColour,        // 8 x 3: red, green and blue planes
+};
+
+PcxLayout LayoutOf(const PcxHeaderRecord& h)
+{
+    if (h.bitsPerPixel == 1 && h.planes == 1) return PcxLayout::kOneBit;
+    if (h.bitsPerPixel == 1 && h.planes >= 2 && h.planes <= 4) return PcxLayout::kPlanarBits;
+    if (h.bitsPerPixel == 2 && h.planes == 1) return PcxLayout::kTwoBits;
+    if (h.bitsPerPixel == 4 && h.planes == 1) return PcxLayout::kFourBits;
+    if (h.bitsPerPixel == 8 && h.planes == 1) return PcxLayout::kEightBits;
+    if (h.bitsPerPixel == 8 && h.planes == 3) return PcxLayout::kTrueColour;
+    return PcxLayout::kUnknown;
+}
+
+// The bit count the picture is held at: fewer than 16 colours take 4 bits.
+uint16_t HeldBitCount(PcxLayout layout)
+{
+    switch (layout) {
+    case PcxLayout::kOneBit: return 1;
+    case PcxLayout::kEightBits: return 8;
+    case PcxLayout::kTrueColour: return 24;
+    default: return 4;
+    }
+}
+
 // For one plane byte: its 8 pixels' bits placed as bit 0 of 4-bit pixels,
 // two to a byte, high half first; byte j of the result at bits 8j to 8j + 7.
 constexpr std::array<uint32_t, 256> kSpread = [] {
@@ -117,25 +152,61 @@ constexpr std::array<uint32_t, 256> kSpread = [] {
     return table;
 }();
 
-// Byte g of the 4 planes (8 pixels, those outside mask cleared) as the next
-// bytes of 4-bit pixels.
-void StoreGroup(const uint8_t* const plane[4], uint32_t g, uint8_t mask, uint8_t* out, uint32_t bytes)
+// Byte g of the planes (8 pixels, those outside mask cleared) as the next
+// bytes of 4-bit pixels. Planes past the file's count stand for 0 bits.
+void StoreGroup(const uint8_t* const plane[4], uint32_t planes, uint32_t g, uint8_t mask, uint8_t* out,
+                uint32_t bytes)
 {
-    uint32_t v = kSpread[plane[0][g] & mask] | kSpread[plane[1][g] & mask] << 1 |
-                 kSpread[plane[2][g] & mask] << 2 | kSpread[plane[3][g] & mask] << 3;
+    uint32_t v = 0;
+    for (uint32_t k = 0; k < planes; ++k) v |= kSpread[plane[k][g] & mask] << k;
     for (uint32_t j = 0; j < bytes; ++j) out[j] = static_cast<uint8_t>(v >> (8 * j));
 }
 
-// Four planes of 1 bit into 4-bit pixels. Pixels beyond the planes' bytes
-// (a header with too few bytes per line) keep their fill.
-void MergePlanes(const uint8_t* line, uint32_t bytesPerLine, uint32_t width, uint8_t* row)
+// Two to four planes of 1 bit into 4-bit pixels, plane k giving bit k of the
+// index.
+void MergePlanes(const uint8_t* line, uint32_t planes, uint32_t bytesPerLine, uint32_t width, uint8_t* row)
 {
     const uint8_t* plane[4] = {line, line + bytesPerLine, line + 2 * bytesPerLine, line + 3 * bytesPerLine};
-    uint32_t pixels = std::min(width, 8 * bytesPerLine);
-    uint32_t groups = pixels / 8;
-    for (uint32_t g = 0; g < groups; ++g) StoreGroup(plane, g, 0xFF, row + 4 * g, 4);
-    uint32_t tail = pixels % 8;
-    if (tail != 0) StoreGroup(plane, groups, static_cast<uint8_t>(0xFF00u >> tail), row + 4 * groups, (tail + 1) / 2);
+    uint32_t groups = width / 8;
+    for (uint32_t g = 0; g < groups; ++g) StoreGroup(plane, planes, g, 0xFF, row + 4 * g, 4);
+    uint32_t tail = width % 8;
+    if (tail != 0)
+        StoreGroup(plane, planes, groups, static_cast<uint8_t>(0xFF00u >> tail), row + 4 * groups, (tail + 1) / 2);
+}
+
+// For one byte of four 2-bit pixels: the same pixels as two bytes of 4-bit
+// ones, the first in the low byte.
+constexpr std::array<uint16_t, 256> kWiden2 = [] {
+    std::array<uint16_t, 256> table{};
+    for (uint32_t b = 0; b < 256; ++b) {
+        uint32_t p0 = b >> 6, p1 = (b >> 4) & 3, p2 = (b >> 2) & 3, p3 = b & 3;
+        table[b] = static_cast<uint16_t>((p0 << 4 | p1) | (p2 << 4 | p3) << 8);
+    }
+    return table;
+}();
+
+void WidenTwoBits(const uint8_t* line, uint32_t width, uint8_t* row)
+{
+    uint32_t outBytes = (width + 1) / 2;
+    for (uint32_t j = 0; j < outBytes; ++j) {
+        uint16_t pair = kWiden2[line[j / 2]];
+        row[j] = static_cast<uint8_t>(j % 2 == 0 ? pair : pair >> 8);
+    }
+    // A last pixel alone in its byte: the low half belongs to no pixel.
+    if (width % 2 != 0) row[outBytes - 1] &= 0xF0;
+}
+
+// The red, green and blue planes into pixels of blue, green, red.
+void InterleavePlanes(const uint8_t* line, uint32_t bytesPerLine, uint32_t width, uint8_t* row)
+{
+    const uint8_t* red = line;
+    const uint8_t* green = line + bytesPerLine;
+    const uint8_t* blue = line + 2 * size_t{bytesPerLine};
+    for (uint32_t x = 0; x < width; ++x, row += 3) {
+        row[0] = blue[x];
+        row[1] = green[x];
+        row[2] = red[x];
+    }
 }
 
 void StoreLine(const uint8_t* line, int32_t r)
@@ -143,12 +214,17 @@ void StoreLine(const uint8_t* line, int32_t r)
     const ImageRecord& image = CurrentImage;
     const PcxHeaderRecord& h = PcxHeader;
     int32_t height = image.infoHeader.height;
+    uint32_t width = static_cast<uint32_t>(image.infoHeader.width);
     size_t stride = size_t{image.rowBytes} + image.rowPad;
     uint8_t* row = CurrentImage.bits.data() + static_cast<size_t>(height - 1 - r) * stride;
-    if (h.planes == 4)
-        MergePlanes(line, h.bytesPerLine, static_cast<uint32_t>(image.infoHeader.width), row);
-    else
-        std::memcpy(row, line, std::min<size_t>(image.rowBytes, h.bytesPerLine));
+    switch (LayoutOf(h)) {
+    case PcxLayout::kPlanarBits: MergePlanes(line, h.planes, h.bytesPerLine, width, row); break;
+    case PcxLayout::kTwoBits: WidenTwoBits(line, width, row); break;
+    case PcxLayout::kTrueColour: InterleavePlanes(line, h.bytesPerLine, width, row); break;
+    default: std::memcpy(row, line, image.rowBytes); break;
+    }
+    // As in the other 4-bit layouts, the half byte after the last pixel is clear.
+    if (LayoutOf(h) == PcxLayout::kFourBits && width % 2 != 0) row[width / 2] &= 0xF0;
 }
 
 ErrorCode DecodePixels()
@@ -213,36 +289,37 @@ ErrorCode ReadHeaderAndPixels()
     // A maximum before its minimum, or beyond the signed range, describes no picture.
     if (width < 1 || height < 1) return kBadImageHeader;
     if (h.version == 0 || h.version == 3) return kNotImplemented;
-    if (h.planes == 3 && h.bitsPerPixel == 8) return kNo24BitColour;
     DebugReport(kPcxHeaderReport);
 
-    // Only these layouts have their colours in the file and a bit count a
-    // picture can hold.
-    bool twoColours = h.bitsPerPixel == 1 && h.planes == 1;
-    bool sixteenColours = h.bitsPerPixel == 1 && h.planes == 4;
-    bool manyColours = h.bitsPerPixel == 8 && h.planes == 1;
-    if (!twoColours && !sixteenColours && !manyColours) return kNotImplemented;
-    uint16_t bitCount = static_cast<uint16_t>(h.bitsPerPixel * h.planes);
-    uint32_t colors = 1u << bitCount;
+    // Other layouts (4 planes of 8 bits, say) have no colours this program
+    // knows how to read from them.
+    PcxLayout layout = LayoutOf(h);
+    if (layout == PcxLayout::kUnknown) return kNotImplemented;
+    uint16_t bitCount = HeldBitCount(layout);
+    // The colours the file's indices choose from; none for true colour.
+    uint32_t colors = layout == PcxLayout::kTrueColour ? 0 : 1u << (h.bitsPerPixel * h.planes);
     // A plane line too short for the width would leave the picture's right
-    // part undescribed.
-    uint32_t planeBytes = h.bitsPerPixel == 8 ? static_cast<uint32_t>(width) : (static_cast<uint32_t>(width) + 7) / 8;
+    // part undescribed. Below 2^15 pixels of at most 8 bits: no overflow.
+    uint32_t planeBytes = (static_cast<uint32_t>(width) * h.bitsPerPixel + 7) / 8;
     if (h.bytesPerLine < planeBytes) return kBadImageHeader;
 
-    uint8_t tail[kPcxTailPaletteSize];
-    const uint8_t* rgb = h.palette;
-    if (colors == 256) {
-        if (ErrorCode code = ReadTailPalette(tail); code != kOk) return code;
-        rgb = tail + 1;
+    bool tailPalette = layout == PcxLayout::kEightBits;
+    if (colors != 0) {
+        uint8_t tail[kPcxTailPaletteSize];
+        const uint8_t* rgb = h.palette;
+        if (tailPalette) {
+            if (ErrorCode code = ReadTailPalette(tail); code != kOk) return code;
+            rgb = tail + 1;
+        }
+        // Common writers leave a two-colour file's header palette zero: two
+        // equal colours can never be what the file means, so it is black and white.
+        static constexpr uint8_t kBlackAndWhite[6] = {0, 0, 0, 255, 255, 255};
+        if (layout == PcxLayout::kOneBit && std::memcmp(rgb, rgb + 3, 3) == 0) rgb = kBlackAndWhite;
+        if (ErrorCode code = BuildPalette(kGlobalSlot, rgb, colors, 0); code != kOk) return code;
     }
-    // Common writers leave a two-colour file's header palette zero: two
-    // equal colours can never be what the file means, so it is black and white.
-    static constexpr uint8_t kBlackAndWhite[6] = {0, 0, 0, 255, 255, 255};
-    if (twoColours && std::memcmp(rgb, rgb + 3, 3) == 0) rgb = kBlackAndWhite;
-    if (ErrorCode code = BuildPalette(kGlobalSlot, rgb, colors, 0); code != kOk) return code;
     image.backgroundIndex = 0;
     if (ErrorCode code = CheckPictureLimit(width, height, bitCount); code != kOk) return code;
-    if (!DataCanFill(static_cast<uint32_t>(height), colors == 256)) return kUnexpectedEof;
+    if (!DataCanFill(static_cast<uint32_t>(height), tailPalette)) return kUnexpectedEof;
     if (ErrorCode code = BuildBitmapInfo(width, height, bitCount, colors); code != kOk) return code;
 
     CursorKind savedCursor = BeginBusyCursor();
@@ -251,7 +328,7 @@ ErrorCode ReadHeaderAndPixels()
     if (code == kOk) {
         image.formatId = kFormatPcx;
         image.subFormat = h.version == 5 ? kSubPcx30 : kSubPcx28;
-        image.bitsPerPixel = 0;
+        image.bitsPerPixel = bitCount;
         FinishLoad(kSizeOfInputFile);
     }
     EndBusyCursor(savedCursor);

@@ -1,6 +1,7 @@
 // Writes the picture as run-length encoded PCX, top row first: 1-bit pictures
 // in 1 plane, 4-bit pictures split into 4 planes of 1 bit, 8-bit pictures in
-// 1 plane followed by their 256-colour palette.
+// 1 plane followed by their 256-colour palette, true-colour pictures in 3
+// planes of 8 bits (red, green, blue).
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -24,8 +25,9 @@ struct PcxLayout {
 PcxLayout LayoutOf(const ImageRecord& image)
 {
     PcxLayout layout;
-    layout.bitsPerPixel = image.infoHeader.bitCount == 8 ? 8 : 1;
-    layout.planes = image.infoHeader.bitCount == 4 ? 4 : 1;
+    uint16_t bitCount = image.infoHeader.bitCount;
+    layout.bitsPerPixel = bitCount == 8 || bitCount == 24 ? 8 : 1;
+    layout.planes = bitCount == 4 ? 4 : bitCount == 24 ? 3 : 1;
     layout.lineData = (image.rowBytes + layout.planes - 1) / layout.planes;
     layout.bytesPerLine = layout.lineData + layout.lineData % 2;
     return layout;
@@ -48,8 +50,8 @@ void FillHeader(uint8_t* header, const PcxLayout& layout)
     uint32_t width = static_cast<uint32_t>(image.infoHeader.width);
     uint32_t height = static_cast<uint32_t>(image.infoHeader.height);
     header[0] = kPcxManufacturer;
-    // The palette at the end of an 8-bit file belongs to version 5: other
-    // readers ignore it in an older version and show the wrong colours.
+    // The palette at the end of an 8-bit file, and 3 planes of 8 bits, belong
+    // to version 5: other readers take an older version for another layout.
     header[1] = image.subFormat == kSubPcx30 || layout.bitsPerPixel == 8 ? 5 : 2;
     header[2] = 1;
     header[3] = layout.bitsPerPixel;
@@ -85,6 +87,19 @@ void SplitGroup(const uint8_t* in, uint32_t g, uint32_t lineData, uint8_t* plane
 {
     uint32_t v = kSplit[in[0]] << 6 | kSplit[in[1]] << 4 | kSplit[in[2]] << 2 | kSplit[in[3]];
     for (uint32_t k = 0; k < 4; ++k) planes[k * lineData + g] = static_cast<uint8_t>(v >> (8 * k));
+}
+
+// A row of blue, green, red pixels into the red, green and blue planes.
+void SplitColours(const uint8_t* row, uint32_t width, uint32_t lineData, uint8_t* planes)
+{
+    uint8_t* red = planes;
+    uint8_t* green = planes + lineData;
+    uint8_t* blue = planes + 2 * size_t{lineData};
+    for (uint32_t x = 0; x < width; ++x, row += 3) {
+        blue[x] = row[0];
+        green[x] = row[1];
+        red[x] = row[2];
+    }
 }
 
 // A row of 4-bit pixels into 4 planes of lineData bytes each; bits after the
@@ -134,8 +149,8 @@ ErrorCode EncodeLines(File& out, const PcxLayout& layout)
     std::unique_ptr<uint8_t[]> encoded(new (std::nothrow) uint8_t[2 * size_t{layout.bytesPerLine}]());
     if (!encoded) return kLineBufferMemory;
     std::unique_ptr<uint8_t[]> planes;
-    if (layout.planes == 4) {
-        planes.reset(new (std::nothrow) uint8_t[4 * size_t{layout.lineData}]());
+    if (layout.planes > 1) {
+        planes.reset(new (std::nothrow) uint8_t[layout.planes * size_t{layout.lineData}]());
         if (!planes) return kLineBufferMemory;
     }
     uint32_t width = static_cast<uint32_t>(image.infoHeader.width);
@@ -144,10 +159,9 @@ ErrorCode EncodeLines(File& out, const PcxLayout& layout)
     for (uint32_t r = 0; r < height; ++r) {
         if (r != 0) RefreshStatusField(r, kStatusProgress);
         const uint8_t* data = image.bits.data() + (height - 1 - r) * stride;
-        if (planes) {
-            SplitPlanes(data, width, layout.lineData, planes.get());
-            data = planes.get();
-        }
+        if (layout.planes == 4) SplitPlanes(data, width, layout.lineData, planes.get());
+        if (layout.planes == 3) SplitColours(data, width, layout.lineData, planes.get());
+        if (planes) data = planes.get();
         for (uint32_t k = 0; k < layout.planes; ++k) {
             size_t size = EncodePlaneLine(data + k * layout.lineData, layout.lineData, layout.bytesPerLine,
                                           encoded.get());
@@ -178,7 +192,7 @@ ErrorCode WriteWholeFile(File& out)
     if (code != kOk) return code;
 
     ErrorCode lastPart = kWriteBitmapData;
-    if (layout.bitsPerPixel == 8) {
+    if (layout.bitsPerPixel == 8 && layout.planes == 1) {
         if ((code = WriteTailPalette(out)) != kOk) return code;
         lastPart = kWritePaletteData;
     }

@@ -21,7 +21,7 @@ struct Picture {
     int32_t width, height;
     uint16_t bitCount;
     uint32_t colourCount;
-    std::vector<uint8_t> indices;   // one a pixel, top row first
+    std::vector<uint8_t> indices;   // one a pixel, top row first; true colour: blue, green, red
     Rgb shown[256];                 // what each index shows
 };
 
@@ -36,6 +36,7 @@ Picture Current()
         for (int32_t x = 0; x < p.width; ++x) {
             if (p.bitCount == 1) p.indices.push_back((row[x / 8] >> (7 - x % 8)) & 1);
             else if (p.bitCount == 4) p.indices.push_back((row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F);
+            else if (p.bitCount == 24) p.indices.insert(p.indices.end(), row + 3 * x, row + 3 * x + 3);
             else p.indices.push_back(row[x]);
         }
     }
@@ -117,6 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (target.reader() != kOk) std::abort();
         Picture after = Current();
         if (after.width != before.width || after.height != before.height) std::abort();
+        // True colour stays true colour, lossless: its bytes are its colours.
+        if ((after.bitCount == 24) != (before.bitCount == 24)) std::abort();
         if (target.format == kFormatGif)
             for (uint8_t& index : before.indices) index &= GifMask(before.colourCount);
         if (after.indices != before.indices) std::abort();
@@ -124,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // such a file can never mean one colour twice.
         if (target.format == kFormatPcx && before.bitCount == 1 && SameColour(before.shown[0], before.shown[1]))
             continue;
+        if (before.bitCount == 24) continue;
         for (uint8_t index : after.indices) {
             if (!SameColour(after.shown[index], before.shown[index])) std::abort();
         }

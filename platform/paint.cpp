@@ -330,9 +330,32 @@ Colour PixelAt(DeviceContext& dc, int32_t x, int32_t y)
     return kInvalidColour;
 }
 
+namespace {
+
+// A true-colour picture needs no palette: its bytes are the colours.
+void DrawTrueColourDib(DeviceContext& dc, int32_t x, int32_t y, const DibView& dib)
+{
+    // Width and height are positive 32-bit values, so the stride fits in 64 bits.
+    uint64_t stride = (static_cast<uint64_t>(dib.width) * 3 + 3) / 4 * 4;
+    const Rect picture{x, y, x + dib.width, y + dib.height};
+    ForEachClipped(dc, picture, [&](uint32_t* row, int32_t rowY, int32_t left, int32_t right) {
+        uint64_t stored = static_cast<uint64_t>(dib.height - 1 - (rowY - y));
+        if ((stored + 1) * stride > dib.bitsSize) return;
+        const uint8_t* source = dib.bits + stored * stride + 3 * static_cast<uint64_t>(left - x);
+        for (int32_t px = left; px < right; ++px, source += 3)
+            row[px] = 0xFF000000u | uint32_t{source[2]} << 16 | uint32_t{source[1]} << 8 | source[0];
+    });
+}
+
+} // namespace
+
 void DrawDib(DeviceContext& dc, int32_t x, int32_t y, const DibView& dib)
 {
     if (dib.width <= 0 || dib.height <= 0) return;
+    if (dib.bitCount == 24) {
+        DrawTrueColourDib(dc, x, y, dib);
+        return;
+    }
     if (dib.bitCount != 1 && dib.bitCount != 4 && dib.bitCount != 8) return;
     // Width and height are positive 32-bit values, so the stride fits in 64 bits.
     uint64_t stride = (static_cast<uint64_t>(dib.width) * dib.bitCount + 31) / 32 * 4;

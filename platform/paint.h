@@ -97,7 +97,8 @@ Colour PixelAt(DeviceContext& dc, int32_t x, int32_t y);
 
 // A device-independent picture: rows bottom-up, each padded to 4 bytes; each
 // pixel (1, 4 or 8 bits) indexes colourTable, whose entries are indices into
-// the palette selected in the context.
+// the palette selected in the context. At 24 bits a pixel is its own colour,
+// blue, green, red, and there is no table.
 struct DibView {
     int32_t width;
     int32_t height;

@@ -57,9 +57,13 @@ enum class [[nodiscard]] ErrorCode : uint16_t {
     kGifStringTableOverflow = 323,
     kGifStringTableMemory = 325,
     kGifMissingClearCode = 326,
+    kGifTrueColour = 327,
     kBmpNoImageSize = 400,
     kBadBitCount = 401,             // what ImageSize answers for an unusable bit count; never shown
     kBmpWriteInfoHeader = 403,
+    kBmpRleTrueColour = 404,
+    kBmpEmbedded = 405,
+    kBmpHuffman = 406,
     kJpegBadApp0 = 600,
     kJpegBadHuffman = 602,
     kJpegBadQuantization = 603,

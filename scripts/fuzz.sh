@@ -34,6 +34,14 @@ seed() {
       ppmtopcx "$work/p.ppm" >"$corpus/pcx/pbm-$n.pcx" 2>/dev/null || true
     done
     convert -size "$size" gradient:red-blue "$corpus/jpeg/im-$size.jpg"
+    # True colour: plain 24 bits, a V5 header, bit fields, top-down rows, 3-plane PCX.
+    convert -size "$size" plasma:fractal "$work/t.ppm" 2>/dev/null || continue
+    convert "$work/t.ppm" -type TrueColor "bmp3:$corpus/bmp/im-$size-24.bmp"
+    convert "$work/t.ppm" -type TrueColor "bmp:$corpus/bmp/im-$size-24-v5.bmp"
+    convert "$work/t.ppm" -alpha set -define bmp:subtype=ARGB8888 "bmp:$corpus/bmp/im-$size-32-fields.bmp"
+    convert "$work/t.ppm" -define bmp:subtype=RGB565 "bmp:$corpus/bmp/im-$size-565.bmp"
+    convert "$work/t.ppm" -type TrueColor "$corpus/pcx/im-$size-24.pcx"
+    ppmtobmp -bpp 24 "$work/t.ppm" >"$corpus/bmp/pbm-$size-24.bmp" 2>/dev/null || true
   done
   # Debian's own Python, the one python3-pil belongs to.
   /usr/bin/python3 - "$corpus" <<'PY'
@@ -49,6 +57,8 @@ for w, h in [(5, 4), (16, 2)]:
     p.save(f"{corpus}/pcx/pil-{w}x{h}.pcx")
     p.convert("1").save(f"{corpus}/pcx/pil-{w}x{h}-mono.pcx")
     p.convert("RGB").save(f"{corpus}/jpeg/pil-{w}x{h}.jpg", quality=50)
+    p.convert("RGB").save(f"{corpus}/pcx/pil-{w}x{h}-24.pcx")
+    p.convert("RGBA").save(f"{corpus}/bmp/pil-{w}x{h}-32.bmp")
 PY
   if command -v gifbuild >/dev/null; then
     gifbuild -d "$corpus/gif/im-7x3-16.gif" >"$work/g.txt" 2>/dev/null && gifbuild "$work/g.txt" >"$corpus/gif/giflib.gif" 2>/dev/null || true

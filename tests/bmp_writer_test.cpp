@@ -239,8 +239,12 @@ TEST(BmpWriter, RefusesWhatItCannotSave)
     EXPECT_EQ(SaveBmp(ScratchPath("loading.bmp"), kSubBitmap), kNothingToSave);
 
     MakePicture(2, 1, 8, TestColours(2), {0, 1}, kSubPcx30);
-    CurrentImage.bitsPerPixel = 0;   // as a picture read from a PCX file
+    CurrentImage.bitsPerPixel = 4;   // a bit count the picture does not have
     EXPECT_EQ(SaveBmp(ScratchPath("pcx.bmp"), kSubBitmap), kNotImplemented);
+
+    MakeTrueColourPicture(2, 1, TrueColourPattern(2, 1), kSubBitmap);
+    EXPECT_EQ(SaveBmp(ScratchPath("rle24.bmp"), kSubBitmapRle), kBmpRleTrueColour);
+    EXPECT_FALSE(std::filesystem::exists(ScratchPath("rle24.bmp")));
 
     MakePicture(2, 1, 8, TestColours(2), {0, 1}, kSubBitmap);
     EXPECT_EQ(SaveBmp(ScratchPath("no/such/folder.bmp"), kSubBitmap), kOpenFailed);

@@ -66,6 +66,20 @@ TEST(Converter, WritesThePictureAsPpmInItsDisplayColours)
     EXPECT_EQ(ReadFileBytes(out)[14], 200);
 }
 
+// A true-colour picture goes out as its own colours, byte for byte what
+// ImageMagick makes of the same bitmap; wider than one piece of the writer.
+TEST(Converter, WritesATrueColourPictureAsItsOwnColours)
+{
+    if (!HaveTool("convert")) GTEST_SKIP() << "needs ImageMagick";
+    std::string in = ScratchPath("true.bmp"), out = ScratchPath("true.ppm"), theirs = ScratchPath("theirs.ppm");
+    ASSERT_EQ(RunCommand("convert -seed 2 -size 4100x3 plasma:fractal -type TrueColor bmp3:'" + in + "' && convert '" +
+                         in + "' -depth 8 '" + theirs + "'"),
+              0);
+    Outcome run = Convert("'" + in + "' '" + out + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadFileBytes(out) == ReadFileBytes(theirs));
+}
+
 TEST(Converter, InfoPrintsEveryReportInFileOrder)
 {
     std::string in = ScratchPath("two.gif");

@@ -73,6 +73,25 @@ struct ToolCase {
     const char* command;
 };
 
+// A PCX of BITS bits in PLANES planes, WIDTH x 3, pixel indices below COLOURS.
+#define PCX_LAYOUT(BITS, PLANES, WIDTH, COLOURS)                                                             \
+    "/usr/bin/python3 -c '\n"                                                                                 \
+    "import struct\n"                                                                                         \
+    "bits, planes, w, h, n = " #BITS ", " #PLANES ", " #WIDTH ", 3, " #COLOURS "\n"                           \
+    "bpl = (w * bits + 15) // 16 * 2\n"                                                                       \
+    "pal = b\"\".join(bytes([i * 16, 255 - i, i]) for i in range(16))\n"                                       \
+    "data = bytes([10, 5, 1, bits]) + struct.pack(\"<6H\", 0, 0, w - 1, h - 1, 72, 72) + pal\n"               \
+    "data += bytes([0, planes]) + struct.pack(\"<2H\", bpl, 1) + bytes(58)\n"                                  \
+    "for y in range(h):\n"                                                                                    \
+    "    for k in range(planes):\n"                                                                           \
+    "        line = bytearray(bpl)\n"                                                                         \
+    "        for x in range(w):\n"                                                                            \
+    "            v = (x * 5 + y * 3 + x // 3) % n\n"                                                              \
+    "            v = v if planes == 1 else v >> k & 1\n"                                                      \
+    "            line[x * bits // 8] |= v << (8 - bits - x * bits % 8)\n"                                     \
+    "        data += b\"\".join(bytes([0xC1, b]) if b >= 0xC0 else bytes([b]) for b in line)\n"                \
+    "open(\"out.pcx\", \"wb\").write(data)'"
+
 const ToolCase kToolCases[] = {
     // ImageMagick writes 8 bits in 1 plane with the palette at the end.
     {"Magick256OddWidth", "convert", "convert -seed 7 -size 37x23 plasma:fractal -colors 256 out.pcx"},
@@ -101,6 +120,12 @@ const ToolCase kToolCases[] = {
      "gs -q -sDEVICE=pcx256 -g40x27 -o out.pcx -c '0.2 0.7 0.3 setrgbcolor 0 0 20 20 rectfill "
      "0.9 0.5 0.1 setrgbcolor 10 5 25 15 rectfill showpage'"},
     {"GhostscriptPcxmono", "gs", "gs -q -sDEVICE=pcxmono -g43x27 -o out.pcx -c '0 0 20 20 rectfill showpage'"},
+    // The layouts no common tool writes, made byte by byte: 2 and 4 bits in
+    // 1 plane, 1 bit in 2 and 3 planes, each with a 16-colour header palette.
+    {"TwoBitsInOnePlane", "/usr/bin/python3", PCX_LAYOUT(2, 1, 7, 4)},
+    {"FourBitsInOnePlane", "/usr/bin/python3", PCX_LAYOUT(4, 1, 5, 16)},
+    {"OneBitInTwoPlanes", "/usr/bin/python3", PCX_LAYOUT(1, 2, 11, 4)},
+    {"OneBitInThreePlanes", "/usr/bin/python3", PCX_LAYOUT(1, 3, 9, 8)},
     // Pillow leaves a 1-bit file's header palette all zero.
     {"PillowMonochromeZeroPalette", "/usr/bin/python3",
      "/usr/bin/python3 -c 'from PIL import Image; im = Image.new(\"1\", (21, 9)); "

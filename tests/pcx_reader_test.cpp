@@ -116,10 +116,13 @@ TEST(PcxReader, RefusesWhatItCannotRead)
         {"HeightOver32767", HeaderBytes({.yMax = 40000}).data, kBadImageHeader},
         {"Version0", HeaderBytes({.version = 0}).data, kNotImplemented},
         {"Version3", HeaderBytes({.version = 3}).data, kNotImplemented},
-        {"ThreePlanesOf8Bits", HeaderBytes({.planes = 3}).data, kNo24BitColour},
-        {"TwoBitsInOnePlane", HeaderBytes({.bitsPerPixel = 2}).data, kNotImplemented},
-        {"OneBitInThreePlanes", HeaderBytes({.bitsPerPixel = 1, .planes = 3}).data, kNotImplemented},
         {"FourPlanesOf8Bits", HeaderBytes({.planes = 4}).data, kNotImplemented},
+        {"TwoPlanesOf4Bits", HeaderBytes({.bitsPerPixel = 4, .planes = 2}).data, kNotImplemented},
+        {"FivePlanesOf1Bit", HeaderBytes({.bitsPerPixel = 1, .planes = 5}).data, kNotImplemented},
+        {"TrueColourBeyondTheCap", HeaderBytes({.xMax = 32766, .yMax = 32766, .planes = 3, .bytesPerLine = 32768})
+                                       .data, kBitmapMemory},
+        {"ShortTrueColourPlanes", HeaderBytes({.xMax = 2, .planes = 3, .bytesPerLine = 2}).repeat(1, 6).data,
+         kBadImageHeader},
         {"PaletteMarkerWrong", wrongMarker, kBadPaletteData},
         {"FileShorterThanPalette", HeaderBytes({}).u8(0x0C).data, kBadPaletteData},
         {"CutInLastLine", cutInLastLine, kUnexpectedEof},
@@ -158,7 +161,7 @@ TEST(PcxReader, ReadsEightBitsWithThePaletteAtTheEnd)
     EXPECT_EQ((std::vector<int>{c.red, c.green, c.blue}), (std::vector<int>{0xC8, 255 - 0xC8, 7}));
     EXPECT_EQ(CurrentImage.formatId, kFormatPcx);
     EXPECT_EQ(CurrentImage.subFormat, kSubPcx30);
-    EXPECT_EQ(CurrentImage.bitsPerPixel, 0);
+    EXPECT_EQ(CurrentImage.bitsPerPixel, 8);
     EXPECT_EQ(CurrentImage.complete, 1);
     EXPECT_EQ(CurrentImage.fileSize, SmallEightBit().size());
 }
@@ -175,6 +178,87 @@ TEST(PcxReader, ReadsFourPlanesAsFourBitPixels)
     EXPECT_EQ(PictureIndices(), expected);
     EXPECT_EQ(PictureColours()[1].red, 255);
     EXPECT_EQ(PictureColours()[3].blue, 255);
+}
+
+// A line's bytes as the file holds them: bytes of 0xC0 and more behind a count of 1.
+void AddLiterally(Bytes& file, const std::vector<uint8_t>& line)
+{
+    for (uint8_t b : line) {
+        if (b >= 0xC0) file.u8(0xC1);
+        file.u8(b);
+    }
+}
+
+// Layouts of fewer than 16 colours other than 4 planes: each held as 4-bit
+// pixels of the indices the file gives, in the colours of its header palette.
+TEST(PcxReader, ReadsTheOtherSmallLayoutsAsFourBitPixels)
+{
+    struct Case {
+        const char* name;
+        unsigned bitsPerPixel, planes, width, colours;
+    };
+    const Case cases[] = {
+        {"TwoBitsInOnePlane", 2, 1, 7, 4},
+        {"FourBitsInOnePlane", 4, 1, 5, 16},
+        {"OneBitInTwoPlanes", 1, 2, 11, 4},
+        {"OneBitInThreePlanes", 1, 3, 9, 8},
+    };
+    const unsigned height = 3;
+    std::vector<uint8_t> palette;
+    for (unsigned i = 0; i < 16; ++i) palette.insert(palette.end(), {uint8_t(i * 16), uint8_t(255 - i), uint8_t(i)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto index = [&](unsigned x, unsigned y) { return uint8_t((x * 5 + y * 3 + x / 3) % c.colours); };
+        unsigned bytesPerLine = (c.width * c.bitsPerPixel + 15) / 16 * 2;
+        Bytes file = HeaderBytes({.version = 5, .bitsPerPixel = c.bitsPerPixel, .xMax = c.width - 1,
+                                  .yMax = height - 1, .planes = c.planes, .bytesPerLine = bytesPerLine,
+                                  .palette = palette});
+        std::vector<uint8_t> expected;
+        for (unsigned y = 0; y < height; ++y) {
+            for (unsigned k = 0; k < c.planes; ++k) {
+                std::vector<uint8_t> line(bytesPerLine, 0xFF);      // what follows the last pixel does not count
+                for (unsigned x = 0; x < c.width; ++x) {
+                    unsigned value = c.planes == 1 ? index(x, y) : (index(x, y) >> k) & 1u;
+                    unsigned bit = x * c.bitsPerPixel, shift = 8 - c.bitsPerPixel - bit % 8;
+                    line[bit / 8] = uint8_t((line[bit / 8] & ~(((1u << c.bitsPerPixel) - 1) << shift)) | value << shift);
+                }
+                AddLiterally(file, line);
+            }
+            for (unsigned x = 0; x < c.width; ++x) expected.push_back(index(x, y));
+        }
+        ASSERT_EQ(LoadBytesWith(ReadPcx, file.data), 0);
+        EXPECT_EQ(CurrentImage.infoHeader.bitCount, 4);
+        EXPECT_EQ(CurrentImage.infoHeader.clrUsed, c.colours);
+        EXPECT_EQ(PictureIndices(), expected);
+        Rgb last = PictureColour(uint8_t(c.colours - 1));
+        EXPECT_EQ((std::vector<int>{last.red, last.green, last.blue}),
+                  (std::vector<int>{int(c.colours - 1) * 16, 255 - int(c.colours - 1), int(c.colours - 1)}));
+        // The low half after an odd width's last pixel stays clear.
+        if (c.width % 2 != 0) EXPECT_EQ(CurrentImage.bits[c.width / 2] & 0x0F, 0);
+    }
+}
+
+// Three planes of 8 bits, red, green, blue, with runs that end at a plane's
+// end: held as true colour, with no palette.
+TEST(PcxReader, ReadsThreePlanesOfEightBitsAsTrueColour)
+{
+    std::vector<uint8_t> file = HeaderBytes({.xMax = 2, .yMax = 1, .planes = 3, .bytesPerLine = 4})
+                                    .u8(0xC4).u8(0x10)                      // red: 10 10 10, fill
+                                    .u8(0x20).u8(0xC1).u8(0xC5).u8(0x22).u8(0)  // green: 20 C5 22, fill
+                                    .u8(0x30).u8(0x31).u8(0x32).u8(0)       // blue
+                                    .u8(1).u8(2).u8(3).u8(0)                // second row: red
+                                    .u8(0xC4).u8(0xFF)                      // green
+                                    .u8(7).u8(8).u8(9).u8(0)                // blue
+                                    .data;
+    ASSERT_EQ(LoadBytesWith(ReadPcx, file), 0);
+    EXPECT_EQ(CurrentImage.infoHeader.bitCount, 24);
+    EXPECT_EQ(CurrentImage.infoHeader.clrUsed, 0u);
+    EXPECT_EQ(CurrentImage.rowBytes + CurrentImage.rowPad, 12u);
+    EXPECT_FALSE(PaletteSet.globalPalette.exists);
+    EXPECT_EQ(CurrentImage.bitsPerPixel, 24);
+    std::vector<Rgb> expected = {{0x10, 0x20, 0x30}, {0x10, 0xC5, 0x31}, {0x10, 0x22, 0x32},
+                                 {1, 0xFF, 7},       {2, 0xFF, 8},       {3, 0xFF, 9}};
+    EXPECT_EQ(ColourDifferences(PictureColours(), expected, 3), "");
 }
 
 // Pixels p0 p1 p2 = 1, 2, 15 are the bytes 0x12 and 0xF0, whatever the
@@ -334,7 +418,7 @@ TEST(PcxReader, ShowsTheHeaderReport)
               "\nReserved: 0\nPlanes: 4\nBytes per Line: 2\nPalette Type: Gray Scale");
 
     // Shown before a layout is refused; never during a slide show.
-    PrepareFile(HeaderBytes({.bitsPerPixel = 2}).data);
+    PrepareFile(HeaderBytes({.planes = 4}).data);
     EXPECT_EQ(ReadPcx(), kNotImplemented);
     EXPECT_EQ(Recorded.boxes.size(), 0u);
     Settings.debugEnabled = 1;

@@ -306,6 +306,30 @@ TEST_F(CropTest, CutsMatchPillowsCropForEveryBitCount)
     }
 }
 
+TEST_F(CropTest, TrueColourCutsKeepWholePixels)
+{
+    struct Case {
+        int32_t width, height, left, top, right, bottom;
+    };
+    const Case cases[] = {
+        {23, 9, 1, 0, 0, 0},        // rows of 69 bytes become 66: the padding changes
+        {23, 9, 5, 2, 3, 4},
+        {8, 5, 0, 0, 7, 0},         // one column left
+    };
+    for (const Case& c : cases) {
+        std::vector<Rgb> source = TrueColourPattern(c.width, c.height);
+        MakeTrueColourPicture(c.width, c.height, source, kSubBitmap);
+        ASSERT_TRUE(CropImage(c.left, c.top, c.right, c.bottom));
+        int32_t width = c.width - c.left - c.right;
+        std::vector<Rgb> kept;
+        for (int32_t y = c.top; y < c.height - c.bottom; ++y)
+            for (int32_t x = c.left; x < c.left + width; ++x) kept.push_back(source[size_t(y * c.width + x)]);
+        EXPECT_EQ(CurrentImage.bits.size(), ImageSize(CurrentImage.infoHeader));
+        EXPECT_EQ(ColourDifferences(PictureColours(), kept, size_t(width)), "")
+            << "cut " << c.left << " " << c.top << " " << c.right << " " << c.bottom;
+    }
+}
+
 TEST_F(CropTest, ATopOnlyCutMovesNoBytes)
 {
     MakePicture(23, 11, 8, FixtureColours(256), FixtureIndices(23, 11, 256), kSubBitmap);

@@ -112,6 +112,29 @@ TEST_F(SlideShowTest, EntriesShowInOrderEachForItsDelayAndTheShowEndsWithTheList
     EXPECT_FALSE(SlideShow.active);
 }
 
+// A 24-bit bitmap plays among palette pictures: shown with its own colours,
+// its size in the status bar, and followed by the next entry.
+TEST_F(SlideShowTest, ATrueColourBitmapPlaysAmongPalettePictures)
+{
+    // 2 x 2, bottom row first, rows of 6 bytes padded to 8: blue, green, red.
+    Bytes bmp;
+    bmp.text("BM").u32le(54 + 16).u32le(0).u32le(54);
+    bmp.u32le(40).u32le(2).u32le(2).u16le(1).u16le(24).u32le(0).u32le(16).u32le(0).u32le(0).u32le(0).u32le(0);
+    bmp.add({1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0});
+    WriteFileBytes(ScratchPath("true.bmp"), bmp.data);
+    Picture("b.gif");
+    ASSERT_EQ(Open(List("true.bmp\r\nb.gif\r\n")), kOk);
+    EXPECT_EQ(CurrentImage.infoHeader.bitCount, 24);
+    EXPECT_EQ(CurrentImage.progressPercent, 100);
+    EXPECT_EQ(CurrentImage.fileSize, 70u);
+    EXPECT_EQ(SeenAt(View.originX, View.originY), RgbColour(9, 8, 7));
+    EXPECT_EQ(SeenAt(View.originX + 1, View.originY + 1), RgbColour(6, 5, 4));
+    Tick();
+    EXPECT_EQ(CurrentImage.path, ScratchPath("b.gif"));
+    EXPECT_EQ(SeenAt(View.originX, View.originY), TestGifColour(0, 0));
+    EXPECT_TRUE(Headless.boxes.empty());
+}
+
 TEST_F(SlideShowTest, DelayAndBadEntries)
 {
     Picture("a.gif");

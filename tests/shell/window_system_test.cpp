@@ -153,6 +153,32 @@ TEST_F(WindowSystemTest, ShortPixelBlockDrawsOnlyTheRowsItHolds)
     EXPECT_EQ(SurfaceColourAt(window, 0, 0), RgbColour(0, 0, 0));
 }
 
+TEST_F(WindowSystemTest, TrueColourPictureDrawsItsOwnBytesInsideTheClipOnly)
+{
+    // 3 x 2, rows of 9 bytes padded to 12, bottom row first, each pixel blue, green, red.
+    std::vector<uint8_t> bits = {
+        1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE,              // bottom row
+        10, 11, 12, 13, 14, 15, 16, 17, 18, 0xEE, 0xEE, 0xEE,     // top row
+    };
+    Rect clip{11, 0, 13, 100};      // the picture's middle and right columns
+    InvalidateArea(window, &clip, false);
+    PaintInfo paint = BeginPaintOf(window);
+    DrawDib(*paint.dc, 10, 20, DibView{3, 2, 24, nullptr, 0, bits.data(), bits.size()});
+    EndPaintOf(window, paint);
+    EXPECT_EQ(SurfaceColourAt(window, 11, 20), RgbColour(15, 14, 13));
+    EXPECT_EQ(SurfaceColourAt(window, 12, 20), RgbColour(18, 17, 16));
+    EXPECT_EQ(SurfaceColourAt(window, 11, 21), RgbColour(6, 5, 4));
+    EXPECT_EQ(SurfaceColourAt(window, 12, 21), RgbColour(9, 8, 7));
+    EXPECT_EQ(SurfaceColourAt(window, 10, 20), RgbColour(0, 0, 0));     // outside the clip
+    EXPECT_EQ(SurfaceColourAt(window, 13, 20), RgbColour(0, 0, 0));     // beyond the picture
+
+    // A block one row short draws only the row it holds.
+    DeviceContext& dc = WindowContext(window);
+    DrawDib(dc, 40, 0, DibView{3, 2, 24, nullptr, 0, bits.data(), 12});
+    EXPECT_EQ(SurfaceColourAt(window, 40, 1), RgbColour(3, 2, 1));
+    EXPECT_EQ(SurfaceColourAt(window, 40, 0), RgbColour(0, 0, 0));
+}
+
 TEST_F(WindowSystemTest, ScrollingMovesPixelsAndInvalidatesTheUncoveredStrip)
 {
     DeviceContext& dc = WindowContext(window);

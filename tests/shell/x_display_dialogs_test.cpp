@@ -3,6 +3,7 @@
 // About box. Skipped where Xvfb, xdotool or ImageMagick's import is missing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "tests/shell/support/viewer_fixture.h"
@@ -76,6 +77,61 @@ TEST_F(XDisplayDialogsTest, TheCropGestureShowsTheKeptPixelsAndDeleteLeavesTheCu
         for (int x = 0; x < 80; ++x) wrong += after.At(cx + x, cy + y) != TestGifColour(20 + x, 10 + y);
     EXPECT_EQ(wrong, 0);
     EXPECT_NE(after.At(ox, oy), TestGifColour(0, 0));
+}
+
+// A 24-bit bitmap made by ImageMagick: shown with its exact colours, cut
+// with the gesture and Delete, and saved through the Save As dialog as a
+// bitmap that Pillow reads as the cut.
+TEST_F(XDisplayDialogsTest, ATrueColourBitmapIsShownCutAndSaved)
+{
+    if (!HaveTool("convert")) GTEST_SKIP() << "needs ImageMagick";
+    const int width = 200, height = 100;
+    std::vector<Rgb> pattern = TrueColourPattern(width, height);
+    std::string ppm = "P6\n200 100\n255\n";
+    for (const Rgb& c : pattern) ppm += {char(c.red), char(c.green), char(c.blue)};
+    std::string source = ScratchPath("true.ppm"), picture = ScratchPath("true.bmp"), saved = ScratchPath("saved.bmp");
+    WriteFileBytes(source, std::vector<uint8_t>(ppm.begin(), ppm.end()));
+    ASSERT_EQ(RunCommand("convert '" + source + "' -type TrueColor bmp3:'" + picture + "'"), 0);
+    std::filesystem::remove(saved);
+    std::string shown = ScratchPath("shown.ppm"), origin = ScratchPath("origin.txt");
+    std::string output = Run(picture,
+        "ox=$((X + (WIDTH - 200) / 2)); oy=$((Y + HEIGHT - 480 + (480 - 19 - 100) / 2))\n"
+        "echo $ox $oy > " + origin + "\n"
+        "import -window root -depth 8 " + shown + "\n"
+        "xdotool mousemove $((ox + 30)) $((oy + 20)) mousedown 1\n"
+        "sleep 0.3\n"
+        "xdotool mousemove $((ox + 100)) $((oy + 50)); sleep 0.2; xdotool mousemove $((ox + 150)) $((oy + 80))\n"
+        "sleep 0.3\nxdotool mouseup 1\nsleep 1\n"
+        "xdotool key Delete\nsleep 1\n"
+        "xdotool key alt+f s\n" + WaitFor("--name 'Save As'") +
+        "xdotool key ctrl+a\nxdotool type --delay 20 '" + saved + "'\nxdotool key Return\n"
+        "for i in $(seq 100); do [ -s " + saved + " ] && break; sleep 0.1; done; sleep 0.5");
+    int ox = 0, oy = 0;
+    std::ifstream(origin) >> ox >> oy;
+    Shot shot = ReadShot(shown);
+    ASSERT_GT(shot.width, 0) << output;
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const Rgb& c = pattern[size_t(y * width + x)];
+            wrong += shot.At(ox + x, oy + y) != RgbColour(c.red, c.green, c.blue);
+        }
+    EXPECT_EQ(wrong, 0) << "at the picture's place " << ox << ", " << oy;
+
+    // The drag from (30, 20) to (150, 80) keeps 120 x 60 pixels from (30, 20).
+    std::string pillow;
+    ASSERT_EQ(RunCommand("/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                         "print(im.mode, im.size, im.tobytes().hex())' '" + saved + "'", &pillow), 0)
+        << pillow << output;
+    std::string want = "RGB (120, 60) ";
+    char hex[7];
+    for (int y = 20; y < 80; ++y)
+        for (int x = 30; x < 150; ++x) {
+            const Rgb& c = pattern[size_t(y * width + x)];
+            std::snprintf(hex, sizeof hex, "%02x%02x%02x", c.red, c.green, c.blue);
+            want += hex;
+        }
+    EXPECT_EQ(pillow, want + "\n");
 }
 
 TEST_F(XDisplayDialogsTest, TheSettingsDialogFollowsTabRefusesLettersAndChangePersists)

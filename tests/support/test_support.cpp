@@ -162,7 +162,18 @@ std::vector<uint8_t> PictureIndices()
 
 std::vector<Rgb> PictureColours()
 {
+    const ImageRecord& image = CurrentImage;
     std::vector<Rgb> out;
+    if (image.deviceBitmap && image.infoHeader.bitCount == 24) {
+        uint32_t width = static_cast<uint32_t>(image.infoHeader.width);
+        uint32_t height = static_cast<uint32_t>(image.infoHeader.height);
+        size_t stride = size_t{image.rowBytes} + image.rowPad;
+        for (uint32_t y = 0; y < height; ++y) {
+            const uint8_t* row = image.bits.data() + (height - 1 - y) * stride;
+            for (uint32_t x = 0; x < width; ++x) out.push_back(Rgb{row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+        }
+        return out;
+    }
     for (uint8_t index : PictureIndices()) out.push_back(DisplayColour(index));
     return out;
 }
@@ -207,6 +218,59 @@ void MakePicture(int32_t width, int32_t height, uint16_t bitCount, const std::ve
     image.subFormat = subFormat;
     image.bitsPerPixel = bitCount;
     image.complete = 1;
+}
+
+void MakeTrueColourPicture(int32_t width, int32_t height, const std::vector<Rgb>& pixels, SubFormat subFormat)
+{
+    ResetCore();
+    ASSERT_EQ(BuildBitmapInfo(width, height, 24, 0), 0);
+    ImageRecord& image = CurrentImage;
+    size_t stride = size_t{image.rowBytes} + image.rowPad;
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = image.bits.data() + static_cast<size_t>(height - 1 - y) * stride;
+        for (int32_t x = 0; x < width; ++x) {
+            const Rgb& c = pixels.at(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x));
+            row[3 * x] = c.blue;
+            row[3 * x + 1] = c.green;
+            row[3 * x + 2] = c.red;
+        }
+    }
+    image.subFormat = subFormat;
+    image.bitsPerPixel = 24;
+    image.complete = 1;
+}
+
+std::vector<Rgb> TrueColourPattern(int32_t width, int32_t height)
+{
+    std::vector<Rgb> out;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            out.push_back(Rgb{static_cast<uint8_t>(x * 7 + y), static_cast<uint8_t>(y * 13 + (x / 4) * 50),
+                              static_cast<uint8_t>((x * y) ^ 0xA5)});
+    return out;
+}
+
+std::vector<Rgb> ParsePpm(const std::string& text, int32_t& width, int32_t& height)
+{
+    std::vector<Rgb> pixels;
+    width = height = 0;
+    unsigned w = 0, h = 0, maximum = 0;
+    int consumed = 0;
+    if (std::sscanf(text.c_str(), "P6 %u %u %u%n", &w, &h, &maximum, &consumed) != 3 || maximum != 255) return pixels;
+    size_t at = static_cast<size_t>(consumed) + 1;     // one blank after the maximum
+    size_t count = size_t{w} * h;
+    if (text.size() < at || text.size() - at < 3 * count) return pixels;
+    for (size_t i = 0; i < count; ++i, at += 3)
+        pixels.push_back(Rgb{static_cast<uint8_t>(text[at]), static_cast<uint8_t>(text[at + 1]),
+                             static_cast<uint8_t>(text[at + 2])});
+    width = static_cast<int32_t>(w);
+    height = static_cast<int32_t>(h);
+    return pixels;
+}
+
+bool HaveFile(const std::string& path)
+{
+    return std::filesystem::exists(path);
 }
 
 int RunCommand(const std::string& command, std::string* output)

@@ -45,7 +45,8 @@ void ResetCore();
 ErrorCode LoadWith(ErrorCode (*reader)(), const std::string& path);
 ErrorCode LoadBytesWith(ErrorCode (*reader)(), const std::vector<uint8_t>& data, const std::string& name = "t.bin");
 
-// The picture, top row first: one palette index per pixel, or its display colour.
+// The picture, top row first: one palette index per pixel, or its display
+// colour (a true-colour picture's own).
 std::vector<uint8_t> PictureIndices();
 std::vector<Rgb> PictureColours();
 // Where two pictures of this width differ: "" when nowhere, else how many
@@ -55,6 +56,15 @@ std::string ColourDifferences(const std::vector<Rgb>& ours, const std::vector<Rg
 // colours as its global palette, one index per pixel (top row first) in its bits.
 void MakePicture(int32_t width, int32_t height, uint16_t bitCount, const std::vector<Rgb>& colours,
                  const std::vector<uint8_t>& indices, SubFormat subFormat);
+
+// The same for a true-colour picture: pixels top row first.
+void MakeTrueColourPicture(int32_t width, int32_t height, const std::vector<Rgb>& pixels, SubFormat subFormat);
+// width x height colours with every byte value in play: gradients, steps and noise.
+std::vector<Rgb> TrueColourPattern(int32_t width, int32_t height);
+
+// A binary PPM's pixels, top row first, and its size; empty when text holds none.
+std::vector<Rgb> ParsePpm(const std::string& text, int32_t& width, int32_t& height);
+bool HaveFile(const std::string& path);
 
 // Runs a shell command; returns its exit status, with stdout (and stderr) in output.
 int RunCommand(const std::string& command, std::string* output = nullptr);
