@@ -537,7 +537,7 @@ int ConvertBatch(const Request& request, const OutputKind& kind, SubFormat subFo
         std::string output = folder + SplitPath(input).name + "." + kind.extension;
         auto [first, fresh] = written.emplace(output, input);
         bool ok = fresh && ConvertFile(input, output, kind.type, subFormat);
-        ClearProgress();
+        if (!ok) ClearProgress();
         if (!fresh)
             std::fprintf(stderr, "velmorin-convert: %s: not converted, %s is %s's\n", input.c_str(), output.c_str(),
                          first->second.c_str());
@@ -545,6 +545,7 @@ int ConvertBatch(const Request& request, const OutputKind& kind, SubFormat subFo
             std::fprintf(stderr, "velmorin-convert: %s: not converted\n", input.c_str());
         if (!ok) ++failures;
     }
+    ClearProgress();
     return failures == 0 ? 0 : 1;
 }
 

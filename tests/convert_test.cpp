@@ -246,6 +246,33 @@ TEST(Converter, BatchConvertsEveryFileIntoTheFolder)
     EXPECT_EQ(std::string(gif.begin(), gif.begin() + std::min<size_t>(6, gif.size())), "GIF87a");
 }
 
+// A long batch shows how far it is on a terminal, and clears that line before
+// a message; elsewhere stderr holds the messages alone.
+TEST(Converter, ALongBatchShowsItsProgressOnATerminalOnly)
+{
+    if (!HaveTool("script")) GTEST_SKIP() << "needs script";
+    std::string files, folder = ScratchPath("out");
+    std::filesystem::create_directories(folder);
+    for (int i = 1; i < 20; ++i) {
+        std::string path = ScratchPath("p" + std::to_string(i) + ".gif");
+        WriteFileBytes(path, TwoImageGif());
+        files += " '" + path + "'";
+    }
+    std::string bad = ScratchPath("bad.gif");
+    WriteFileBytes(bad, Bytes{}.text("GIF89a").u16le(1).data);
+    std::string line = "'" + ConverterPath() + "' --to ppm -o '" + folder + "'" + files + " '" + bad + "'";
+
+    std::string terminal;
+    RunCommand("script -qec \"" + line + "\" /dev/null", &terminal);
+    EXPECT_NE(terminal.find("\r\033[K19/20 p9.gif"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("20/20 bad.gif\r\033[KInvalid Logical Screen Descriptor."), std::string::npos) << terminal;
+
+    Outcome run = Convert(line.substr(line.find(' ') + 1));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("Invalid Logical Screen Descriptor.", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\r'), std::string::npos);
+}
+
 // "-" reads standard input and writes standard output, the same bytes as
 // files would give; a picture that fails there writes nothing.
 TEST(Converter, StandardInputAndOutputStandForASingleFile)
