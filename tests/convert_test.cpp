@@ -218,6 +218,7 @@ TEST(Converter, BatchConvertsEveryFileIntoTheFolder)
     std::string good = ScratchPath("in/two.gif"), dotted = ScratchPath("in/one.more.GIF");
     std::string bare = ScratchPath("in/bare"), bad = ScratchPath("in/bad.gif");
     std::string twin = ScratchPath("twin/two.pcx"), folder = ScratchPath("out");
+    std::filesystem::remove_all(folder);
     std::filesystem::create_directories(ScratchPath("in"));
     std::filesystem::create_directories(ScratchPath("twin"));
     std::filesystem::create_directories(folder);
@@ -264,7 +265,7 @@ TEST(Converter, ALongBatchShowsItsProgressOnATerminalOnly)
 
     std::string terminal;
     RunCommand("script -qec \"" + line + "\" /dev/null", &terminal);
-    EXPECT_NE(terminal.find("\r\033[K19/20 p9.gif"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("\r\033[K19/20 p19.gif"), std::string::npos) << terminal;
     EXPECT_NE(terminal.find("20/20 bad.gif\r\033[KInvalid Logical Screen Descriptor."), std::string::npos) << terminal;
 
     Outcome run = Convert(line.substr(line.find(' ') + 1));
