@@ -233,13 +233,9 @@ std::string LowerCase(std::string text)
 // ppm", each after prefix.
 std::string WrittenTypes(const char* prefix)
 {
-    std::vector<std::string> names;
-    for (const FormatRow& row : Formats) {
-        if (row.write == nullptr) continue;
-        names.push_back(prefix + LowerCase(row.extension));
-    }
     std::string list;
-    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+    for (const FormatRow& row : Formats)
+        if (row.write != nullptr) list += (list.empty() ? "" : ", ") + (prefix + LowerCase(row.extension));
     return list + " or " + prefix + "ppm";
 }
 
@@ -488,13 +484,13 @@ OutputKind TypeOfPath(const std::string& path, std::string& problem)
     return {type, ""};
 }
 
-// Reads input and writes output as type (kFormatNone: PPM); false after the message.
 bool IsFolder(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Reads input and writes output as type (kFormatNone: PPM); false after the message.
 bool ConvertFile(const std::string& input, const std::string& output, FormatId type, SubFormat subFormat)
 {
     ClearImage();
