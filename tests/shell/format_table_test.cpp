@@ -177,7 +177,7 @@ TEST_F(AddedFormatTest, TheConverterReadsAndWritesIt)
     // The batch form takes the type's name from the table too.
     std::string folder = ScratchPath("batch");
     std::filesystem::create_directories(folder);
-    EXPECT_EQ(Convert({"--to", "TST", "-o", folder, out}), 0);
+    EXPECT_EQ(Convert({"--to", "TST", "-o", folder, out, "--subformat", "test packed"}), 0);
     EXPECT_EQ(ReadFileBytes(folder + "/out.tst"), expected);
 
     EXPECT_EQ(Convert({out, ppm}), 0);
