@@ -2,6 +2,13 @@
 #include "app/convert.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -23,6 +30,7 @@ namespace {
 
 const char kUsage[] =
     "usage: velmorin-convert IN OUT [--subformat NAME]\n"
+    "       velmorin-convert --to TYPE -o DIR FILE... [--subformat NAME]\n"
     "       velmorin-convert --info IN\n"
     "       velmorin-convert --help\n"
     "       velmorin-convert --version\n";
@@ -32,7 +40,16 @@ const char kHelp[] =
     "\n"
     "  velmorin-convert IN OUT       write the picture by OUT's extension: GIF, BMP\n"
     "                                or PCX as the viewer's Save command does, or\n"
-    "                                PPM (binary, in the colours the viewer shows)\n"
+    "                                PPM (binary, in the colours the viewer shows);\n"
+    "                                IN \"-\" reads standard input, OUT \"-\" writes\n"
+    "                                standard output in the type --to names\n"
+    "  velmorin-convert --to TYPE -o DIR FILE...\n"
+    "                                write every FILE into the folder DIR as TYPE\n"
+    "                                (gif, bmp, pcx or ppm), its name kept and its\n"
+    "                                extension replaced; a file already there is\n"
+    "                                replaced, a second FILE of the same name is\n"
+    "                                refused; a file that fails is reported and\n"
+    "                                the rest are still converted\n"
     "      --subformat NAME          the sub-format to save in: \"GIF 87a\",\n"
     "                                \"GIF 89a\", \"Bitmap\", \"Bitmap RLE\", \"PCX 2.8\"\n"
     "                                or \"PCX 3.0\"; by default the one the Save As\n"
@@ -46,14 +63,27 @@ const char kHelp[] =
     "whose name begins with \"-\" can be named.\n"
     "\n"
     "A file that cannot be read or written prints the viewer's message to\n"
-    "standard error and exits with 1; a bad command line exits with 2.\n"
+    "standard error and exits with 1 (in a batch, once all are done); a bad\n"
+    "command line exits with 2.\n"
     "VELMORIN_PICTURE_LIMIT_MB caps the memory one picture may take (default 256).\n";
+
+// The batch form's progress, on a terminal only and for long batches; a
+// message clears it first.
+constexpr size_t kProgressFrom = 20;
+bool ProgressShown = false;
+
+void ClearProgress()
+{
+    if (ProgressShown) std::fputs("\r\033[K", stderr);
+    ProgressShown = false;
+}
 
 void PrintBox(const char* text, const char* caption, MessageIcon icon)
 {
     if (icon == kIconNone) {
         std::printf("%s\n%s\n", caption, text);
     } else {
+        ClearProgress();
         std::fprintf(stderr, "%s\n", text);
     }
 }
@@ -193,6 +223,22 @@ FormatId OutputType(const std::string& path)
     return row != nullptr && row->write != nullptr ? row->id : kFormatNone;
 }
 
+std::string LowerCase(std::string text)
+{
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The types written here, from the format table, then PPM: "gif, bmp, pcx or
+// ppm", each after prefix.
+std::string WrittenTypes(const char* prefix)
+{
+    std::string list;
+    for (const FormatRow& row : Formats)
+        if (row.write != nullptr) list += (list.empty() ? "" : ", ") + (prefix + LowerCase(row.extension));
+    return list + " or " + prefix + "ppm";
+}
+
 // The sub-format called name, of any type; kSubNone for none.
 SubFormat SubFormatNamed(const std::string& name)
 {
@@ -215,8 +261,38 @@ struct Request {
     std::vector<std::string> files;
     bool subFormatGiven = false;
     std::string subFormatName;
+    bool typeGiven = false;
+    std::string typeName;          // --to's
+    bool folderGiven = false;
+    std::string folder;            // -o's: the batch form
     std::string problem;
 };
+
+// The value of the option at argv[i], taken; "" with the problem when none follows.
+std::string OptionValue(int argc, char** argv, int& i, const char* need, Request& request)
+{
+    if (i + 1 == argc) {
+        request.problem = need;
+        return "";
+    }
+    return argv[++i];
+}
+
+// What the batch form and OUT "-" ask of the other options.
+std::string BatchProblem(const Request& request)
+{
+    bool toStandardOutput = request.files.size() == 2 && request.files[1] == "-";
+    if (request.action != Request::kConvert && (request.typeGiven || request.folderGiven))
+        return "--to and -o go only with converting";
+    if (request.folderGiven && !request.typeGiven) return "-o needs --to TYPE";
+    if (request.folderGiven && request.files.empty()) return "missing input files";
+    if (request.folderGiven && std::find(request.files.begin(), request.files.end(), "-") != request.files.end())
+        return "\"-\" goes only in the form IN OUT";
+    if (request.typeGiven && !request.folderGiven && !toStandardOutput)
+        return "missing -o DIR (--to without it writes only to OUT \"-\")";
+    if (toStandardOutput && !request.typeGiven) return "OUT \"-\" needs --to TYPE";
+    return "";
+}
 
 // Options may stand anywhere; "--" ends them, so that a file may begin with "-".
 Request ReadCommandLine(int argc, char** argv)
@@ -229,9 +305,14 @@ Request ReadCommandLine(int argc, char** argv)
         if (options && arg == "--") {
             options = false;
         } else if (options && arg == "--subformat") {
-            if (i + 1 == argc) request.problem = "--subformat needs a sub-format name";
-            else request.subFormatName = argv[++i];
+            request.subFormatName = OptionValue(argc, argv, i, "--subformat needs a sub-format name", request);
             request.subFormatGiven = true;
+        } else if (options && arg == "--to") {
+            request.typeName = OptionValue(argc, argv, i, "--to needs a type", request);
+            request.typeGiven = true;
+        } else if (options && arg == "-o") {
+            request.folder = OptionValue(argc, argv, i, "-o needs a folder", request);
+            request.folderGiven = true;
         } else if (options && (arg == "--info" || arg == "--help" || arg == "--version")) {
             request.action = arg == "--info" ? Request::kInfo : arg == "--help" ? Request::kHelp : Request::kVersion;
             ++actions;
@@ -246,6 +327,10 @@ Request ReadCommandLine(int argc, char** argv)
     if (actions > 1) request.problem = "--info, --help and --version go alone";
     else if (request.action != Request::kConvert && request.subFormatGiven)
         request.problem = "--subformat goes only with IN and OUT";
+    else if (std::string batch = BatchProblem(request); !batch.empty())
+        request.problem = batch;
+    else if (request.folderGiven)
+        return request;
     else if (request.files.size() < wanted)
         request.problem = request.files.empty() && wanted == 2 ? "missing files IN and OUT"
                           : wanted == 2                       ? "missing output file OUT"
@@ -286,6 +371,7 @@ bool Save(const std::string& path, FormatId type, SubFormat subFormat)
 {
     ImageRecord& image = CurrentImage;
     if (std::string why = CannotWriteAs(subFormat); !why.empty()) {
+        ClearProgress();
         std::fprintf(stderr, "velmorin-convert: %s\n", why.c_str());
         return false;
     }
@@ -305,6 +391,158 @@ int Usage(const std::string& problem)
 {
     std::fprintf(stderr, "velmorin-convert: %s\n%s", problem.c_str(), kUsage);
     return 2;
+}
+
+// Copies every byte of one descriptor to another; false when one fails.
+bool CopyAll(int from, int to)
+{
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return got == 0;
+        for (ssize_t done = 0; done < got;) {
+            ssize_t put = write(to, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) return false;
+            done += put;
+        }
+    }
+}
+
+// A private folder for standard input and output, as the readers and writers
+// work on named files; removed with what it holds.
+struct StandardFiles {
+    std::string folder;
+    std::string input;
+    std::string output;
+    ~StandardFiles()
+    {
+        if (!input.empty()) unlink(input.c_str());
+        if (!output.empty()) unlink(output.c_str());
+        if (!folder.empty()) rmdir(folder.c_str());
+    }
+};
+
+bool MakeFolder(StandardFiles& files)
+{
+    if (!files.folder.empty()) return true;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/velmorin-convert-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::fprintf(stderr, "velmorin-convert: cannot make a temporary folder: %s\n", std::strerror(errno));
+        return false;
+    }
+    files.folder = pattern;
+    return true;
+}
+
+// Standard input as the file "stdin", which the messages then name.
+bool TakeStandardInput(StandardFiles& files)
+{
+    if (!MakeFolder(files)) return false;
+    files.input = files.folder + "/stdin";
+    int fd = open(files.input.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    bool ok = fd >= 0 && CopyAll(STDIN_FILENO, fd);
+    if (fd >= 0 && close(fd) != 0) ok = false;
+    if (!ok) std::fprintf(stderr, "velmorin-convert: cannot read standard input: %s\n", std::strerror(errno));
+    return ok;
+}
+
+bool GiveStandardOutput(const StandardFiles& files)
+{
+    int fd = open(files.output.c_str(), O_RDONLY | O_CLOEXEC);
+    bool ok = fd >= 0 && CopyAll(fd, STDOUT_FILENO);
+    if (fd >= 0) close(fd);
+    if (!ok) std::fprintf(stderr, "velmorin-convert: cannot write to standard output: %s\n", std::strerror(errno));
+    return ok;
+}
+
+// The type written: a table row's id, or kFormatNone for PPM.
+struct OutputKind {
+    FormatId type = kFormatNone;
+    std::string extension;   // lower case, without the dot
+};
+
+// --to's type: a written type's extension, in any case.
+OutputKind TypeNamed(const std::string& name, std::string& problem)
+{
+    const FormatRow* row = FormatByExtension(name.c_str());
+    if (row != nullptr && row->write != nullptr) return {row->id, LowerCase(row->extension)};
+    if (strcasecmp(name.c_str(), "ppm") == 0) return {kFormatNone, "ppm"};
+    problem = "unknown type \"" + name + "\" for --to (" + WrittenTypes("") + ")";
+    return {};
+}
+
+// OUT's type, by its extension.
+OutputKind TypeOfPath(const std::string& path, std::string& problem)
+{
+    FormatId type = OutputType(path);
+    if (type == kFormatNone && !HasExtension(path, "ppm"))
+        problem = "OUT's extension \"" + SplitPath(path).extension + "\" names no type written here (" +
+                  WrittenTypes(".") + ")";
+    return {type, ""};
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Reads input and writes output as type (kFormatNone: PPM); false after the message.
+bool ConvertFile(const std::string& input, const std::string& output, FormatId type, SubFormat subFormat)
+{
+    ClearImage();
+    if (!Load(input)) return false;
+    if (type != kFormatNone) return Save(output, type, subFormat);
+    if (!CurrentImage.complete) {
+        ClearProgress();
+        std::fprintf(stderr, "%s holds no picture.\n", input.c_str());
+        return false;
+    }
+    if (!WritePpm(output)) {
+        ClearProgress();
+        std::fprintf(stderr, "Unable to write %s.\n", output.c_str());
+        return false;
+    }
+    return true;
+}
+
+void ShowProgress(size_t done, size_t total, const std::string& input)
+{
+    std::fprintf(stderr, "\r\033[K%zu/%zu %s", done + 1, total, FileTitleOf(input).c_str());
+    std::fflush(stderr);
+    ProgressShown = true;
+}
+
+// Every input into the folder, its name kept and its extension replaced. An
+// existing output is replaced; a second input of the same name is refused
+// rather than written over the first one's output.
+int ConvertBatch(const Request& request, const OutputKind& kind, SubFormat subFormat)
+{
+    if (!IsFolder(request.folder)) return Usage("-o " + request.folder + " is no folder");
+    std::string folder = request.folder;
+    if (folder.back() != '/') folder += '/';
+    bool progress = request.files.size() >= kProgressFrom && isatty(STDERR_FILENO);
+    std::map<std::string, std::string> written;   // output -> the input it came from
+    int failures = 0;
+    for (size_t i = 0; i < request.files.size(); ++i) {
+        const std::string& input = request.files[i];
+        if (progress) ShowProgress(i, request.files.size(), input);
+        std::string output = folder + SplitPath(input).name + "." + kind.extension;
+        auto [first, fresh] = written.emplace(output, input);
+        bool ok = fresh && ConvertFile(input, output, kind.type, subFormat);
+        if (!ok) ClearProgress();
+        if (!fresh)
+            std::fprintf(stderr, "velmorin-convert: %s: not converted, %s is %s's\n", input.c_str(), output.c_str(),
+                         first->second.c_str());
+        else if (!ok)
+            std::fprintf(stderr, "velmorin-convert: %s: not converted\n", input.c_str());
+        if (!ok) ++failures;
+    }
+    ClearProgress();
+    return failures == 0 ? 0 : 1;
 }
 
 } // namespace
@@ -332,24 +570,25 @@ int RunConverter(int argc, char** argv)
     case Request::kConvert:
         break;
     }
-    const std::string& input = request.files[0];
-    const std::string& output = request.files[1];
-    FormatId type = OutputType(output);
-    if (type == kFormatNone && !HasExtension(output, "ppm"))
-        return Usage("OUT's extension \"" + SplitPath(output).extension +
-                     "\" names no type written here (.gif, .bmp, .pcx or .ppm)");
     std::string problem;
-    SubFormat subFormat = CheckSubFormat(request, type, problem);
+    OutputKind kind = request.typeGiven ? TypeNamed(request.typeName, problem) : TypeOfPath(request.files[1], problem);
     if (!problem.empty()) return Usage(problem);
-    if (!Load(input)) return 1;
-    if (type != kFormatNone) return Save(output, type, subFormat) ? 0 : 1;
-    if (!CurrentImage.complete) {
-        std::fprintf(stderr, "%s holds no picture.\n", input.c_str());
-        return 1;
+    SubFormat subFormat = CheckSubFormat(request, kind.type, problem);
+    if (!problem.empty()) return Usage(problem);
+    if (request.folderGiven) return ConvertBatch(request, kind, subFormat);
+
+    StandardFiles standard;
+    std::string input = request.files[0];
+    std::string output = request.files[1];
+    if (input == "-") {
+        if (!TakeStandardInput(standard)) return 1;
+        input = standard.input;
     }
-    if (!WritePpm(output)) {
-        std::fprintf(stderr, "Unable to write %s.\n", output.c_str());
-        return 1;
+    if (output == "-") {
+        if (!MakeFolder(standard)) return 1;
+        standard.output = standard.folder + "/stdout." + kind.extension;
+        output = standard.output;
     }
-    return 0;
+    if (!ConvertFile(input, output, kind.type, subFormat)) return 1;
+    return standard.output.empty() || GiveStandardOutput(standard) ? 0 : 1;
 }

@@ -2,6 +2,9 @@
 // output and to standard error, and the PPM it writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "core/display.h"
 #include "core/state.h"
 #include "formats/drivers.h"
@@ -183,6 +186,19 @@ TEST(Converter, ABadCommandLineNamesItsProblemAndExitsWith2)
         {"a.gif b.bmp --subformat 'GIF 89a'", "\"GIF 89a\" is no sub-format of BMP (Bitmap, Bitmap RLE)"},
         {"a.gif b.gif --subformat Group", "\"Group\" is no sub-format of GIF (GIF 87a, GIF 89a)"},
         {"a.gif b.ppm --subformat 'PCX 3.0'", "PPM has no sub-formats"},
+        {"--to bmp a.gif b.gif", "missing -o DIR (--to without it writes only to OUT \"-\")"},
+        {"--to bmp a.gif", "missing -o DIR (--to without it writes only to OUT \"-\")"},
+        {"-o /tmp a.gif", "-o needs --to TYPE"},
+        {"--to bmp -o /tmp", "missing input files"},
+        {"--to bmp -o /tmp a.gif -", "\"-\" goes only in the form IN OUT"},
+        {"--to bmp -o /dev/null a.gif", "-o /dev/null is no folder"},
+        {"--to bmp -o /no/such/folder a.gif", "-o /no/such/folder is no folder"},
+        {"--to jpg -o /tmp a.gif", "unknown type \"jpg\" for --to (gif, bmp, pcx or ppm)"},
+        {"--to bmp -o /tmp a.gif --subformat 'PCX 3.0'", "\"PCX 3.0\" is no sub-format of BMP (Bitmap, Bitmap RLE)"},
+        {"a.gif -", "OUT \"-\" needs --to TYPE"},
+        {"--info a.gif -o /tmp", "--to and -o go only with converting"},
+        {"a.gif -o", "-o needs a folder"},
+        {"a.gif --to", "--to needs a type"},
     };
     for (const auto& [arguments, problem] : cases) {
         SCOPED_TRACE(arguments);
@@ -192,6 +208,103 @@ TEST(Converter, ABadCommandLineNamesItsProblemAndExitsWith2)
             << run.err;
         EXPECT_EQ(run.out, "");
     }
+}
+
+// The batch form: names kept and extensions replaced, an existing output
+// replaced, a bad file and a second file of the same name reported while the
+// rest are converted, and exit code 1 at the end.
+TEST(Converter, BatchConvertsEveryFileIntoTheFolder)
+{
+    std::string good = ScratchPath("in/two.gif"), dotted = ScratchPath("in/one.more.GIF");
+    std::string bare = ScratchPath("in/bare"), bad = ScratchPath("in/bad.gif");
+    std::string twin = ScratchPath("twin/two.pcx"), folder = ScratchPath("out");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(ScratchPath("in"));
+    std::filesystem::create_directories(ScratchPath("twin"));
+    std::filesystem::create_directories(folder);
+    for (const std::string& path : {good, dotted, bare, twin}) WriteFileBytes(path, TwoImageGif());
+    WriteFileBytes(bad, Bytes{}.text("GIF89a").u16le(1).data);
+    WriteFileBytes(folder + "/bare.bmp", Bytes{}.text("old").data);
+    ASSERT_EQ(Convert("'" + good + "' '" + ScratchPath("single.bmp") + "'").status, 0);
+
+    Outcome run = Convert("--to BMP -o '" + folder + "/' '" + good + "' '" + bad + "' '" + dotted + "' '" + bare + "' '" +
+                          twin + "'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Invalid Logical Screen Descriptor.\n\nFile - bad.gif\n\nFormat - GIF\n"
+                       "velmorin-convert: " + bad + ": not converted\n"
+                       "velmorin-convert: " + twin + ": not converted, " + folder + "/two.bmp is " + good + "'s\n");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"bare.bmp", "one.more.bmp", "two.bmp"}));
+    for (const std::string& name : names) EXPECT_EQ(ReadFileBytes(folder + "/" + name), ReadFileBytes(ScratchPath("single.bmp"))) << name;
+
+    // Every file fine: exit 0, and the sub-format named is the one written.
+    run = Convert("--to gif --subformat 'GIF 87a' -o '" + folder + "' '" + good + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<uint8_t> gif = ReadFileBytes(folder + "/two.gif");
+    EXPECT_EQ(std::string(gif.begin(), gif.begin() + std::min<size_t>(6, gif.size())), "GIF87a");
+}
+
+// A long batch shows how far it is on a terminal, and clears that line before
+// a message; elsewhere stderr holds the messages alone.
+TEST(Converter, ALongBatchShowsItsProgressOnATerminalOnly)
+{
+    if (!HaveTool("script")) GTEST_SKIP() << "needs script";
+    std::string files, folder = ScratchPath("out");
+    std::filesystem::create_directories(folder);
+    for (int i = 1; i < 20; ++i) {
+        std::string path = ScratchPath("p" + std::to_string(i) + ".gif");
+        WriteFileBytes(path, TwoImageGif());
+        files += " '" + path + "'";
+    }
+    std::string bad = ScratchPath("bad.gif");
+    WriteFileBytes(bad, Bytes{}.text("GIF89a").u16le(1).data);
+    std::string line = "'" + ConverterPath() + "' --to ppm -o '" + folder + "'" + files + " '" + bad + "'";
+
+    std::string terminal;
+    RunCommand("script -qec \"" + line + "\" /dev/null", &terminal);
+    EXPECT_NE(terminal.find("\r\033[K19/20 p19.gif"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("20/20 bad.gif\r\033[KInvalid Logical Screen Descriptor."), std::string::npos) << terminal;
+
+    Outcome run = Convert(line.substr(line.find(' ') + 1));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("Invalid Logical Screen Descriptor.", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\r'), std::string::npos);
+}
+
+// "-" reads standard input and writes standard output, the same bytes as
+// files would give; a picture that fails there writes nothing.
+TEST(Converter, StandardInputAndOutputStandForASingleFile)
+{
+    std::string in = ScratchPath("two.gif"), ppm = ScratchPath("two.ppm"), pcx = ScratchPath("two.pcx");
+    WriteFileBytes(in, TwoImageGif());
+    ASSERT_EQ(Convert("'" + in + "' '" + ppm + "'").status, 0);
+    ASSERT_EQ(Convert("'" + in + "' '" + pcx + "'").status, 0);
+
+    Outcome run = Convert("- - --to ppm <'" + in + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::vector<uint8_t>(run.out.begin(), run.out.end()) == ReadFileBytes(ppm));
+    run = Convert("'" + in + "' - --to PCX");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::vector<uint8_t>(run.out.begin(), run.out.end()) == ReadFileBytes(pcx));
+    std::string fromInput = ScratchPath("from-input.ppm");
+    run = Convert("- '" + fromInput + "' <'" + in + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFileBytes(fromInput), ReadFileBytes(ppm));
+
+    // The temporary copies go, whatever the outcome.
+    std::string tmp = ScratchPath("tmp");
+    std::filesystem::create_directories(tmp);
+    run = Convert("- - --to bmp", "printf junk | TMPDIR='" + tmp + "'");
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Invalid image header.\n\nFile - stdin\n\nFormat - Unknown\n");
+    std::string err;
+    EXPECT_EQ(RunCommand("{ '" + ConverterPath() + "' '" + in + "' - --to ppm >/dev/full; }", &err), 1);
+    EXPECT_EQ(err, "velmorin-convert: cannot write to standard output: No space left on device\n");
 }
 
 TEST(Converter, WhatCannotBeWrittenToStandardOutputIsAnError)

@@ -3,6 +3,8 @@
 // converter find its writer and its sub-formats.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstring>
 
 #include "app/convert.h"
@@ -172,6 +174,11 @@ TEST_F(AddedFormatTest, TheConverterReadsAndWritesIt)
     expected.push_back(kSubTestPacked);
     EXPECT_EQ(ReadFileBytes(out), expected);
     EXPECT_EQ(Convert({in, ScratchPath("bad.tst"), "--subformat", "GIF 87a"}), 2);
+    // The batch form takes the type's name from the table too.
+    std::string folder = ScratchPath("batch");
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(Convert({"--to", "TST", "-o", folder, out, "--subformat", "test packed"}), 0);
+    EXPECT_EQ(ReadFileBytes(folder + "/out.tst"), expected);
 
     EXPECT_EQ(Convert({out, ppm}), 0);
     std::vector<uint8_t> pixels = ReadFileBytes(ppm);
