@@ -103,7 +103,7 @@ TEST_F(XDisplayDialogsTest, ATrueColourBitmapIsShownCutAndSaved)
         "xdotool mousemove $((ox + 100)) $((oy + 50)); sleep 0.2; xdotool mousemove $((ox + 150)) $((oy + 80))\n"
         "sleep 0.3\nxdotool mouseup 1\nsleep 1\n"
         "xdotool key Delete\nsleep 1\n"
-        "xdotool key alt+f s\n" + WaitFor("--name 'Save As'") +
+        "xdotool key alt+f s\n" + WaitForWindow("--name 'Save As'") +
         "xdotool key ctrl+a\nxdotool type --delay 20 '" + saved + "'\nxdotool key Return\n"
         "for i in $(seq 100); do [ -s " + saved + " ] && break; sleep 0.1; done; sleep 0.5");
     int ox = 0, oy = 0;
