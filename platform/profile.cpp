@@ -33,27 +33,30 @@ std::string PathOf(const std::string& file)
     return ProfileDirectory() + "/" + file;
 }
 
-// The whole file, or false when it is there but cannot be read to its end
-// (not readable, not a regular file, past the cap, a failed read). A file
-// that is not there yet reads as empty.
-bool ReadWhole(const std::string& path, std::string& text)
+// The whole file, or why it cannot be read to its end (not readable, not a
+// regular file, past the cap, a failed read). A file that is not there yet
+// reads as empty.
+ProfileCondition ReadWhole(const std::string& path, std::string& text)
 {
     text.clear();
     struct stat status;
-    if (::lstat(path.c_str(), &status) != 0) return errno == ENOENT;
+    if (::lstat(path.c_str(), &status) != 0) return errno == ENOENT ? kProfileWhole : kProfileUnreadable;
+    bool found = ::stat(path.c_str(), &status) == 0;
+    if (found && !S_ISREG(status.st_mode)) return kProfileNotAFile;
+    if (found && static_cast<uint64_t>(status.st_size) > kMaxProfileBytes) return kProfileTooLarge;
     File in;
-    bool whole = FileOpenRead(in, path);
+    ProfileCondition condition = FileOpenRead(in, path) ? kProfileWhole : kProfileUnreadable;
     char block[4096];
-    while (whole) {
+    while (condition == kProfileWhole) {
         size_t got = FileRead(in, block, sizeof block);
         if (got == 0) break;
         text.append(block, got);
-        whole = text.size() <= kMaxProfileBytes;
+        if (text.size() > kMaxProfileBytes) condition = kProfileTooLarge;   // it grew since
     }
-    whole = whole && !in.failed;
+    if (condition == kProfileWhole && in.failed) condition = kProfileUnreadable;
     FileClose(in);
-    if (!whole) text.clear();
-    return whole;
+    if (condition != kProfileWhole) text.clear();
+    return condition;
 }
 
 // The file as lines, without their line ends; false (and no lines) when it
@@ -62,7 +65,7 @@ bool ReadLines(const std::string& file, std::vector<std::string>& lines)
 {
     lines.clear();
     std::string text;
-    if (!ReadWhole(PathOf(file), text)) return false;
+    if (ReadWhole(PathOf(file), text) != kProfileWhole) return false;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -160,6 +163,12 @@ std::string ProfileDirectory()
     if (config != nullptr && config[0] == '/') return std::string(config) + "/velmorin";
     const char* home = std::getenv("HOME");
     return std::string(home != nullptr ? home : "") + "/.config/velmorin";
+}
+
+ProfileCondition CheckProfile(const std::string& file)
+{
+    std::string text;
+    return ReadWhole(PathOf(file), text);
 }
 
 std::string ReadProfileString(const std::string& file, const std::string& section, const std::string& key,

@@ -9,6 +9,17 @@
 
 std::string ProfileDirectory();
 
+// Whether a profile file can be read whole; one that cannot reads as empty
+// and is never written. A file that is not there can.
+enum class ProfileCondition : uint8_t {
+    kProfileWhole,
+    kProfileUnreadable,   // no read permission, a dangling link, a failed read
+    kProfileNotAFile,     // a folder, a pipe, a device
+    kProfileTooLarge,     // over 64 MiB
+};
+using enum ProfileCondition;
+ProfileCondition CheckProfile(const std::string& file);
+
 // The value of key, cut to capacity - 1 characters, or defaultValue when the
 // file, the section or the key is missing.
 std::string ReadProfileString(const std::string& file, const std::string& section, const std::string& key,

@@ -39,6 +39,9 @@ constexpr Entry kTable[] = {
     {kStrGifNotice1, "This image was stored using the Morvek Velmorin Viewer.\n\r"},
     {kStrGifNotice2, "Velmorin views and converts GIF, BMP and PCX pictures.\n\r"},
     {kStrGifNotice3, "Copyright Morvek. All rights reserved.\n\r"},
+    {kStrSettingsUnreadable, "Settings will not be read or saved: %s cannot be read."},
+    {kStrSettingsNotAFile, "Settings will not be read or saved: %s is not a regular file."},
+    {kStrSettingsTooLarge, "Settings will not be read or saved: %s is larger than 64 MB."},
 
     {201, "Creation of CD failed on call to DialogBox()"},
     {202, "Failure finding specified resource"},

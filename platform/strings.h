@@ -81,6 +81,9 @@ enum StringId : uint16_t {
     kStrGifNotice1 = 82,
     kStrGifNotice2 = 83,
     kStrGifNotice3 = 84,
+    kStrSettingsUnreadable = 90,   // "%s": the settings file's path
+    kStrSettingsNotAFile = 91,
+    kStrSettingsTooLarge = 92,
 };
 
 // The text of a string-table entry, or nullptr when the table has none.

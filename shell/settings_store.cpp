@@ -6,8 +6,10 @@
 
 #include "core/path_parts.h"
 #include "core/state.h"
+#include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/profile.h"
+#include "platform/strings.h"
 #include "platform/window.h"
 #include "shell/shell.h"
 
@@ -117,6 +119,15 @@ void WriteSettings()
     WriteProfileString(SettingsFileName(), SettingsSectionName(), "Delay Time", std::to_string(Settings.delayTime));
 }
 
+StringId WhyNotSaved(ProfileCondition condition)
+{
+    switch (condition) {
+    case kProfileNotAFile: return kStrSettingsNotAFile;
+    case kProfileTooLarge: return kStrSettingsTooLarge;
+    default: return kStrSettingsUnreadable;
+    }
+}
+
 } // namespace
 
 std::string SettingsFileName()
@@ -134,4 +145,15 @@ void ProfileSettings(ProfileMode mode)
 {
     if (mode == kProfileRead) ReadSettings();
     else if (mode == kProfileWrite) WriteSettings();
+}
+
+void TellIfSettingsCannotBeSaved()
+{
+    if (!Shell.firstInstance) return;
+    ProfileCondition condition = CheckProfile(SettingsFileName());
+    if (condition == kProfileWhole) return;
+    std::string text = LoadString(WhyNotSaved(condition));
+    text.replace(text.find("%s"), 2, ProfileDirectory() + "/" + SettingsFileName());
+    Beep(MB_ICONEXCLAMATION);
+    ShowMessageBox(Shell.mainWindow, text, TitleText, MB_OK | MB_ICONEXCLAMATION);
 }

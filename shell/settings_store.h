@@ -9,6 +9,10 @@ enum ProfileMode : uint16_t {
     kProfileRead = 1,   // read the profile into Settings and SavedSettings and place the main window
 };
 void ProfileSettings(ProfileMode mode);
+// In the first copy, says in a box that the settings file is there but cannot
+// be read whole, so that the defaults are used and nothing is saved to it.
+// Start-up asks once, with the window shown.
+void TellIfSettingsCannotBeSaved();
 
 // The executable's name with the extension ".ini", and its name alone as the section.
 std::string SettingsFileName();

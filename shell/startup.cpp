@@ -104,6 +104,7 @@ bool StartViewer(const std::vector<std::string>& files)
     }
     ShowWindowAs(window, SW_SHOWNORMAL);
     UpdateWindowNow(window);
+    TellIfSettingsCannotBeSaved();
     // One file opens by its content; several play as the list of a drop.
     if (files.size() == 1) OpenStartFile(files.front());
     else if (files.size() > 1) (void)OpenDroppedPaths(files);   // a failure has had its message

@@ -131,12 +131,14 @@ TEST_F(ProfileTest, AFileThatCannotBeReadWholeIsNeverWrittenBack)
     std::string others;
     for (int i = 0; others.size() < (2u << 20); ++i) others += "[other" + std::to_string(i) + "]\nkey=value\n";
     WriteProfile(others + "[velmorin]\nk=1\n");
+    EXPECT_EQ(CheckProfile("t.ini"), kProfileWhole);
     ASSERT_TRUE(WriteProfileString("t.ini", "velmorin", "k", "2"));
     EXPECT_EQ(ReadProfile(), others + "[velmorin]\nk=2\n");
 
     // Past the cap (a sparse file): read as empty, never written.
     WriteProfile("[velmorin]\nk=1\n");
     std::filesystem::resize_file(path, (64u << 20) + 1);
+    EXPECT_EQ(CheckProfile("t.ini"), kProfileTooLarge);
     EXPECT_EQ(ReadProfileString("t.ini", "velmorin", "k", "dflt", 40), "dflt");
     EXPECT_FALSE(WriteProfileString("t.ini", "velmorin", "k", "2"));
     EXPECT_FALSE(DeleteProfileKey("t.ini", "velmorin", "k"));
@@ -145,6 +147,7 @@ TEST_F(ProfileTest, AFileThatCannotBeReadWholeIsNeverWrittenBack)
     // A pipe is not read, and stays a pipe.
     std::filesystem::remove(path);
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(CheckProfile("t.ini"), kProfileNotAFile);
     EXPECT_FALSE(WriteProfileString("t.ini", "velmorin", "k", "2"));
     EXPECT_TRUE(std::filesystem::is_fifo(path));
 
@@ -153,12 +156,15 @@ TEST_F(ProfileTest, AFileThatCannotBeReadWholeIsNeverWrittenBack)
     WriteProfile("[velmorin]\nk=1\n");
     ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
     if (::geteuid() != 0) {
+        EXPECT_EQ(CheckProfile("t.ini"), kProfileUnreadable);
         EXPECT_FALSE(WriteProfileString("t.ini", "velmorin", "k", "2"));
     } else {
         constexpr uid_t kOtherUser = 65534;
         ASSERT_EQ(::chown(ProfileDirectory().c_str(), kOtherUser, kOtherUser), 0);
         ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherUser), 0);
-        AsUser(kOtherUser, [] { return !WriteProfileString("t.ini", "velmorin", "k", "2"); });
+        AsUser(kOtherUser, [] {
+            return CheckProfile("t.ini") == kProfileUnreadable && !WriteProfileString("t.ini", "velmorin", "k", "2");
+        });
     }
     ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
     EXPECT_EQ(ReadProfile(), "[velmorin]\nk=1\n");

@@ -4,9 +4,12 @@
 #include <filesystem>
 
 #include "core/state.h"
+#include "resources/main_menu.h"
+#include "platform/host.h"
 #include "platform/profile.h"
 #include "shell/settings_store.h"
 #include "shell/shell.h"
+#include "tests/shell/support/viewer_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -202,6 +205,54 @@ TEST_F(SettingsStoreTest, AnUnreadableFileGivesTheDefaultsAndIsNotFatal)
     Settings.saveSettings = 1;
     ProfileSettings(kProfileWrite);
     EXPECT_TRUE(std::filesystem::is_directory(ProfilePath()));
+}
+
+// The user hears once, at start-up, why the settings file is left alone; a
+// good file, or none, says nothing.
+TEST(SettingsNoticeTest, AFileThatCannotBeReadWholeIsNamedOnceAtStartUp)
+{
+    struct Case {
+        const char* name;
+        void (*plant)(const std::string& path);
+        const char* why;   // "" when nothing is said
+    };
+    const Case cases[] = {
+        {"none", [](const std::string&) {}, ""},
+        {"good", [](const std::string& path) { WriteFileBytes(path, {'[', 'x', ']', '\n'}); }, ""},
+        {"folder", [](const std::string& path) { std::filesystem::create_directories(path); },
+         " is not a regular file."},
+        {"large", [](const std::string& path) {
+             WriteFileBytes(path, {'[', 'x', ']', '\n'});
+             std::filesystem::resize_file(path, (64u << 20) + 1);
+         }, " is larger than 64 MB."},
+        {"dangling link", [](const std::string& path) { std::filesystem::create_symlink(path + ".gone", path); },
+         " cannot be read."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = ScratchPath("config");
+        std::filesystem::remove_all(folder);
+        std::string path = folder + "/velmorin/" + SettingsFileName();
+        std::filesystem::create_directories(folder + "/velmorin");
+        c.plant(path);
+        std::filesystem::file_status before = std::filesystem::symlink_status(path);
+
+        ASSERT_TRUE(StartViewerHeadless());
+        Command(kCmdSaveSettings);   // the user asks for the settings to be kept
+        PostMessageTo(Shell.mainWindow, WM_CLOSE, 0, 0);
+        Pump();
+        std::vector<ShownBox> boxes = Headless.boxes;
+        StopViewerHeadless();
+
+        if (c.why[0] == '\0') {
+            EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+            EXPECT_TRUE(std::filesystem::is_regular_file(path));
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "Settings will not be read or saved: " + path + c.why);
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), before.type()) << "left as it was";
+    }
 }
 
 } // namespace
