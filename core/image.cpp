@@ -132,7 +132,10 @@ void FillWithBackground()
     std::fill(CurrentImage.bits.begin(), CurrentImage.bits.end(), BackgroundByte());
 }
 
-uint32_t RowBytes(const BitmapInfoHeader& header)
+namespace {
+
+// A width is at most 2^31 - 1, so the rounded width times 3 fits in 64 bits.
+uint64_t WideRowBytes(const BitmapInfoHeader& header)
 {
     uint32_t perByte, unitBytes;
     switch (header.bitCount) {
@@ -142,11 +145,17 @@ uint32_t RowBytes(const BitmapInfoHeader& header)
     case 24: perByte = 1; unitBytes = 3; break;
     default: return 0;
     }
-    // A width is at most 2^31 - 1, so the rounded width times 3 fits in 64 bits
-    // and the result of a sane header in 32.
     uint64_t width = static_cast<uint32_t>(header.width);
     uint64_t rounded = (width + perByte - 1) / perByte * perByte;
-    return static_cast<uint32_t>(rounded * unitBytes / perByte);
+    return rounded * unitBytes / perByte;
+}
+
+} // namespace
+
+// A picture whose row would not fit in 32 bits is refused before it has bits.
+uint32_t RowBytes(const BitmapInfoHeader& header)
+{
+    return static_cast<uint32_t>(WideRowBytes(header));
 }
 
 uint8_t RowPadding(const BitmapInfoHeader& header)
@@ -281,12 +290,14 @@ ErrorCode BuildPalette(PaletteSlot slot, const uint8_t* rgb, size_t count, uint8
 
 namespace {
 
-// 64 bits: at the depths a picture holds (1, 4, 8 bits) a padded row of a
-// width below 2^31 is below 2^31 + 4 bytes, and the height is below 2^31, so
-// the product stays below 2^63.
+// 64 bits: a row that fits in 32 bits, padded, times a height below 2^31
+// stays below 2^63. A wider row (24 bits, over 1.4 billion pixels) is
+// refused whatever the limit, since rows are measured in 32 bits.
 uint64_t PixelBlockBytes(const BitmapInfoHeader& header)
 {
-    return (uint64_t{RowBytes(header)} + RowPadding(header)) * static_cast<uint32_t>(header.height);
+    uint64_t row = WideRowBytes(header);
+    if (row > UINT32_MAX - 3) return UINT64_MAX;
+    return (row + RowPadding(header)) * static_cast<uint32_t>(header.height);
 }
 
 ErrorCode CheckBlockSize(uint64_t bytes)

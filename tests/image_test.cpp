@@ -237,6 +237,12 @@ TEST(Image, PictureLargerThanTheLimitIsRefusedBeforeAllocating)
     EXPECT_EQ(LoadBytesWith(ReadGif, OneImageGif(65535, 65535, {1, 2, 3}), "huge.gif"), kBitmapMemory);
     EXPECT_FALSE(CurrentImage.deviceBitmap);
     EXPECT_EQ(CurrentImage.bits.capacity(), 0u);
+
+    // A true-colour row over 4 GiB is refused whatever the limit: measured
+    // in 32 bits it would come out a few bytes long.
+    PictureByteLimit = uint64_t{1} << 40;
+    EXPECT_EQ(CheckPictureLimit(0x55555556, 1, 24), kBitmapMemory);
+    EXPECT_EQ(CheckPictureLimit(0x55555554, 1, 24), kOk);
 }
 
 } // namespace
