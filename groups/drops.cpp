@@ -45,11 +45,15 @@ std::string Absolute(const std::string& path)
     return folder.back() == '/' ? folder + path : folder + '/' + path;
 }
 
-// A line end inside a name would split it into entries of its own: such a
-// name is left out.
+// A line end inside a name would split it into entries of its own, and any
+// other control byte but a tab would make the list no text list at all: such
+// a name is left out.
 bool FitsOnALine(const std::string& path)
 {
-    return path.find_first_of("\r\n") == std::string::npos;
+    return std::none_of(path.begin(), path.end(), [](char c) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        return (byte < 32 && byte != '\t') || byte == 127;
+    });
 }
 
 // The temporary list: every path on a line of its own, ended by CR LF.

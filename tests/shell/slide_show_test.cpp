@@ -577,17 +577,19 @@ TEST_F(DropTest, SeveralFilesOnTheCommandLinePlayAsADropOfThem)
 
 // Names with blanks play, given on the command line (relative to the folder
 // the program started in) or dropped; the list holds them absolute, one whole
-// line each, and a name holding a line end is left out rather than split.
+// line each, and a name holding a line end or another control byte is left
+// out rather than split or spoiling the list.
 TEST_F(DropTest, NamesWithBlanksPlayAndTheListHoldsAbsolutePaths)
 {
     std::string a = Picture("with blanks/a b.gif"), b = Picture("with blanks/c  d .gif");
-    Picture("with blanks/e\nf.gif");   // there, but its name cannot be one line
+    Picture("with blanks/e\nf.gif");    // there, but its name cannot be one line
+    Picture("with blanks/g\x1bh.gif");  // nor one of a text list
     std::string here = fs::current_path().string();
     fs::current_path(ScratchPath("with blanks"));
     StopViewerHeadless();
     WithTemporaryFolder([&] {
         PrepareHeadless();
-        ASSERT_TRUE(StartViewer({"a b.gif", "e\nf.gif", "c  d .gif"}));
+        ASSERT_TRUE(StartViewer({"a b.gif", "e\nf.gif", "g\x1bh.gif", "c  d .gif"}));
         Pump();
     });
     fs::current_path(here);
