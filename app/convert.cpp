@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <csignal>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
@@ -359,7 +361,7 @@ SubFormat CheckSubFormat(const Request& request, FormatId type, std::string& pro
 std::string CannotWriteAs(SubFormat subFormat)
 {
     uint16_t bitCount = CurrentImage.infoHeader.bitCount;
-    if (subFormat == kSubPcx28 && bitCount == 8) return "PCX 2.8 holds at most 16 colours; use \"PCX 3.0\"";
+    if (subFormat == kSubPcx28 && bitCount >= 8) return "PCX 2.8 holds at most 16 colours; use \"PCX 3.0\"";
     if (subFormat == kSubBitmapRle && bitCount == 1) return "Bitmap RLE needs 16 or 256 colours; use \"Bitmap\"";
     return "";
 }
@@ -519,6 +521,24 @@ void ShowProgress(size_t done, size_t total, const std::string& input)
 // Every input into the folder, its name kept and its extension replaced. An
 // existing output is replaced; a second input of the same name is refused
 // rather than written over the first one's output.
+using FileIdentity = std::pair<dev_t, ino_t>;
+
+// Which file a path names, so that no output replaces an input given with
+// another spelling or converted to its own type.
+bool IdentityOf(const std::string& path, FileIdentity& identity)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) return false;
+    identity = {status.st_dev, status.st_ino};
+    return true;
+}
+
+bool ReplacesAnInput(const std::string& output, const std::set<FileIdentity>& inputs)
+{
+    FileIdentity identity;
+    return IdentityOf(output, identity) && inputs.count(identity) != 0;
+}
+
 int ConvertBatch(const Request& request, const OutputKind& kind, SubFormat subFormat)
 {
     if (!IsFolder(request.folder)) return Usage("-o " + request.folder + " is no folder");
@@ -526,15 +546,24 @@ int ConvertBatch(const Request& request, const OutputKind& kind, SubFormat subFo
     if (folder.back() != '/') folder += '/';
     bool progress = request.files.size() >= kProgressFrom && isatty(STDERR_FILENO);
     std::map<std::string, std::string> written;   // output -> the input it came from
+    std::set<FileIdentity> inputs;
+    for (const std::string& input : request.files) {
+        FileIdentity identity;
+        if (IdentityOf(input, identity)) inputs.insert(identity);
+    }
     int failures = 0;
     for (size_t i = 0; i < request.files.size(); ++i) {
         const std::string& input = request.files[i];
         if (progress) ShowProgress(i, request.files.size(), input);
         std::string output = folder + SplitPath(input).name + "." + kind.extension;
+        bool replacesInput = ReplacesAnInput(output, inputs);
         auto [first, fresh] = written.emplace(output, input);
-        bool ok = fresh && ConvertFile(input, output, kind.type, subFormat);
+        bool ok = fresh && !replacesInput && ConvertFile(input, output, kind.type, subFormat);
         if (!ok) ClearProgress();
-        if (!fresh)
+        if (replacesInput)
+            std::fprintf(stderr, "velmorin-convert: %s: not converted, %s is one of the files to convert\n",
+                         input.c_str(), output.c_str());
+        else if (!fresh)
             std::fprintf(stderr, "velmorin-convert: %s: not converted, %s is %s's\n", input.c_str(), output.c_str(),
                          first->second.c_str());
         else if (!ok)
@@ -549,6 +578,9 @@ int ConvertBatch(const Request& request, const OutputKind& kind, SubFormat subFo
 
 int RunConverter(int argc, char** argv)
 {
+    // A reader that goes away is a failed write, not a death that would leave
+    // the standard-input copy behind.
+    std::signal(SIGPIPE, SIG_IGN);
     Display = kSilentDisplay;
     Display.messageBox = PrintBox;
     ApplyPictureLimitFromEnvironment();

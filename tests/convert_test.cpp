@@ -247,6 +247,25 @@ TEST(Converter, BatchConvertsEveryFileIntoTheFolder)
     EXPECT_EQ(std::string(gif.begin(), gif.begin() + std::min<size_t>(6, gif.size())), "GIF87a");
 }
 
+// No output of a batch replaces one of its inputs, whatever the order or the
+// spelling of the paths: the input would be lost before or after it is read.
+TEST(Converter, ABatchNeverReplacesOneOfItsInputs)
+{
+    std::string folder = ScratchPath("same");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::string bmp = folder + "/a.bmp", gif = folder + "/a.gif";
+    WriteFileBytes(gif, TwoImageGif());
+    ASSERT_EQ(Convert("'" + gif + "' '" + bmp + "'").status, 0);
+    std::vector<uint8_t> original = ReadFileBytes(gif);
+
+    Outcome run = Convert("--to gif -o '" + folder + "/.' '" + bmp + "' '" + gif + "'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "velmorin-convert: " + bmp + ": not converted, " + folder + "/./a.gif is one of the files to convert\n"
+                       "velmorin-convert: " + gif + ": not converted, " + folder + "/./a.gif is one of the files to convert\n");
+    EXPECT_EQ(ReadFileBytes(gif), original);
+}
+
 // A long batch shows how far it is on a terminal, and clears that line before
 // a message; elsewhere stderr holds the messages alone.
 TEST(Converter, ALongBatchShowsItsProgressOnATerminalOnly)
