@@ -49,8 +49,9 @@ const char kHelp[] =
     "                                write every FILE into the folder DIR as TYPE\n"
     "                                (gif, bmp, pcx or ppm), its name kept and its\n"
     "                                extension replaced; a file already there is\n"
-    "                                replaced, a second FILE of the same name is\n"
-    "                                refused; a file that fails is reported and\n"
+    "                                replaced unless it is one of the FILEs, a\n"
+    "                                second FILE of the same name is refused; a\n"
+    "                                file that fails is reported and\n"
     "                                the rest are still converted\n"
     "      --subformat NAME          the sub-format to save in: \"GIF 87a\",\n"
     "                                \"GIF 89a\", \"Bitmap\", \"Bitmap RLE\", \"PCX 2.8\"\n"
@@ -518,9 +519,6 @@ void ShowProgress(size_t done, size_t total, const std::string& input)
     ProgressShown = true;
 }
 
-// Every input into the folder, its name kept and its extension replaced. An
-// existing output is replaced; a second input of the same name is refused
-// rather than written over the first one's output.
 using FileIdentity = std::pair<dev_t, ino_t>;
 
 // Which file a path names, so that no output replaces an input given with
@@ -539,6 +537,9 @@ bool ReplacesAnInput(const std::string& output, const std::set<FileIdentity>& in
     return IdentityOf(output, identity) && inputs.count(identity) != 0;
 }
 
+// Every input into the folder, its name kept and its extension replaced. An
+// existing output is replaced unless it is one of the inputs; a second input
+// of the same name is refused rather than written over the first one's output.
 int ConvertBatch(const Request& request, const OutputKind& kind, SubFormat subFormat)
 {
     if (!IsFolder(request.folder)) return Usage("-o " + request.folder + " is no folder");
