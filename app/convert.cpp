@@ -26,6 +26,7 @@
 #include "formats/format_table.h"
 #include "platform/process.h"
 #include "platform/strings.h"
+#include "platform/temp_file.h"
 #include "resources/version.h"
 
 namespace {
@@ -430,8 +431,7 @@ struct StandardFiles {
 bool MakeFolder(StandardFiles& files)
 {
     if (!files.folder.empty()) return true;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/velmorin-convert-XXXXXX";
+    std::string pattern = TempDirectory() + "/velmorin-convert-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         std::fprintf(stderr, "velmorin-convert: cannot make a temporary folder: %s\n", std::strerror(errno));
         return false;
