@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,13 @@ bool WriteAll(int fd, const uint8_t* from, size_t count)
     return true;
 }
 
+// Made by the first open; false when there is no memory for it.
+bool HaveBuffer(File& file)
+{
+    if (!file.buffer) file.buffer.reset(new (std::nothrow) uint8_t[kFileBufferSize]);
+    return file.buffer != nullptr;
+}
+
 void ResetBuffer(File& file, uint64_t offset)
 {
     file.bufferOffset = offset;
@@ -54,7 +62,7 @@ void ResetBuffer(File& file, uint64_t offset)
 bool FlushWrites(File& file)
 {
     if (file.bufferEnd == 0) return true;
-    bool ok = WriteAll(file.fd, file.buffer, file.bufferEnd);
+    bool ok = WriteAll(file.fd, file.buffer.get(), file.bufferEnd);
     file.bufferOffset += file.bufferEnd;
     file.bufferEnd = 0;
     if (!ok) file.failed = true;
@@ -83,7 +91,7 @@ bool FileOpenRead(File& file, const std::string& path)
     file.path = path;
     file.writing = false;
     file.savedPosition = 0;
-    file.fd = OpenRegularFile(path);
+    file.fd = HaveBuffer(file) ? OpenRegularFile(path) : -1;
     file.failed = file.fd < 0;
     ResetBuffer(file, 0);
     return !file.failed;
@@ -134,7 +142,7 @@ size_t FileReadSlow(File& file, void* into, size_t count)
         size_t ready = file.bufferEnd - file.bufferPos;
         if (ready > 0) {
             size_t take = std::min(ready, count - done);
-            std::memcpy(out + done, file.buffer + file.bufferPos, take);
+            std::memcpy(out + done, file.buffer.get() + file.bufferPos, take);
             file.bufferPos += take;
             done += take;
             continue;
@@ -149,7 +157,7 @@ size_t FileReadSlow(File& file, void* into, size_t count)
             if (!ok) file.failed = true;
             break;
         }
-        bool ok = ReadAll(file.fd, file.buffer, kFileBufferSize, got);
+        bool ok = ReadAll(file.fd, file.buffer.get(), kFileBufferSize, got);
         ResetBuffer(file, next);
         file.bufferEnd = got;
         if (!ok) file.failed = true;
@@ -283,7 +291,7 @@ bool FileCreate(File& file, const std::string& path)
     file.writing = true;
     file.createFailure = kOpenFailed;
     // A file this user may not write is not replaced behind its back.
-    file.failed = !FindSaveTarget(path, file.path) ||
+    file.failed = !HaveBuffer(file) || !FindSaveTarget(path, file.path) ||
                   (::access(file.path.c_str(), F_OK) == 0 && ::access(file.path.c_str(), W_OK) != 0);
     if (!file.failed && StickyFolderKeeps(file.path)) {
         file.failed = true;
@@ -311,7 +319,7 @@ bool FileWrite(File& file, const void* from, size_t count)
     while (count > 0) {
         size_t room = kFileBufferSize - file.bufferEnd;
         size_t take = std::min(room, count);
-        std::memcpy(file.buffer + file.bufferEnd, in, take);
+        std::memcpy(file.buffer.get() + file.bufferEnd, in, take);
         file.bufferEnd += take;
         in += take;
         count -= take;

@@ -1,10 +1,13 @@
 // Buffered files with a reopen record, so a load can close its input while
-// other work runs and pick it up again at the same position.
+// other work runs and pick it up again at the same position. The buffer is
+// allocated by the first open and kept until the File goes, so a File is
+// cheap to hold on the stack.
 #pragma once
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/strings.h"
@@ -25,7 +28,7 @@ struct File {
     uint64_t bufferOffset = 0;
     size_t bufferPos = 0;
     size_t bufferEnd = 0;
-    uint8_t buffer[kFileBufferSize];
+    std::unique_ptr<uint8_t[]> buffer;   // kFileBufferSize bytes once opened
 };
 
 bool FileOpenRead(File& file, const std::string& path);
@@ -41,7 +44,7 @@ size_t FileReadSlow(File& file, void* into, size_t count);
 inline size_t FileRead(File& file, void* into, size_t count)
 {
     if (count <= file.bufferEnd - file.bufferPos) {
-        std::memcpy(into, file.buffer + file.bufferPos, count);
+        std::memcpy(into, file.buffer.get() + file.bufferPos, count);
         file.bufferPos += count;
         return count;
     }
