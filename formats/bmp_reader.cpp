@@ -57,8 +57,6 @@ struct FileLayout {
     uint32_t tableEntries;          // colour table entries in the file
 };
 
-FileLayout layout;
-
 // A mask of one run of 1 to 16 bits; false for any other.
 bool MakeChannel(uint32_t mask, Channel& channel)
 {
@@ -75,7 +73,7 @@ bool MakeChannel(uint32_t mask, Channel& channel)
 
 // The masks of 16- and 32-bit pixels: from the header (bit fields), or the
 // usual 5-5-5 and 8-8-8.
-ErrorCode ReadMasks(const uint8_t* raw, uint32_t compression)
+ErrorCode ReadMasks(FileLayout& layout, const uint8_t* raw, uint32_t compression)
 {
     uint32_t red, green, blue;
     if (compression == kBmpBitFields || compression == kBmpAlphaBitFields) {
@@ -108,7 +106,7 @@ ErrorCode ReadMasks(const uint8_t* raw, uint32_t compression)
 
 // Whether the header's compression and bit count describe a picture this
 // reader can hold; the code of the refusal otherwise.
-ErrorCode CheckDepth(uint32_t compression, uint16_t bitCount)
+ErrorCode CheckDepth(const FileLayout& layout, uint32_t compression, uint16_t bitCount)
 {
     // A 64-byte OS/2 header with compression 3 is Huffman coded, 4 there
     // is RLE 24: neither is read, nor any other 64-byte header.
@@ -130,7 +128,7 @@ ErrorCode CheckDepth(uint32_t compression, uint16_t bitCount)
 }
 
 // The fields of the information header, whatever its size, as a 40-byte one.
-ErrorCode ParseInfoHeader(BitmapInfoHeader& h, uint8_t* raw)
+ErrorCode ParseInfoHeader(FileLayout& layout, BitmapInfoHeader& h, uint8_t* raw)
 {
     if (ReadBytes(InputFile, raw, 4, kBadBitmapInfoHeader) != kOk) return kBadBitmapInfoHeader;
     layout.headerSize = Le32(raw);
@@ -167,16 +165,15 @@ ErrorCode ParseInfoHeader(BitmapInfoHeader& h, uint8_t* raw)
 
 // Reads the information header into bitmapInfo and completes it for a
 // picture held unpacked, at 24 bits when the file has 16 or 32.
-ErrorCode ReadInfoHeader()
+ErrorCode ReadInfoHeader(FileLayout& layout)
 {
     ImageRecord& image = CurrentImage;
     image.hasBitmapInfo = true;
     BitmapInfoHeader& h = image.bitmapInfo.header;
     h = BitmapInfoHeader{};
-    layout = FileLayout{};
     uint8_t raw[kBmpV5HeaderSize];
-    if (ErrorCode code = ParseInfoHeader(h, raw); code != kOk) return code;
-    if (ErrorCode code = CheckDepth(h.compression, h.bitCount); code != kOk) return code;
+    if (ErrorCode code = ParseInfoHeader(layout, h, raw); code != kOk) return code;
+    if (ErrorCode code = CheckDepth(layout, h.compression, h.bitCount); code != kOk) return code;
     layout.fileBitCount = h.bitCount;
     layout.compressed = h.compression == kBmpRle8 || h.compression == kBmpRle4;
     // Rows stored top-down have a negative height; run-length data is
@@ -186,7 +183,7 @@ ErrorCode ReadInfoHeader()
     if (h.width <= 0 || h.height <= 0) return kBadBitmapInfoHeader;
     bool fields = h.bitCount == 16 || h.bitCount == 32;
     if (fields)
-        if (ErrorCode code = ReadMasks(raw, h.compression); code != kOk) return code;
+        if (ErrorCode code = ReadMasks(layout, raw, h.compression); code != kOk) return code;
 
     if (layout.os2 && h.bitCount <= 8) h.clrUsed = uint32_t{1} << h.bitCount;
     layout.tableEntries = h.clrUsed;
@@ -219,7 +216,7 @@ ErrorCode ReadInfoHeader()
 // The index table after the header, then the file's colour table into the
 // global palette. The table must fit SharedBuffer, which caps it at 256. A
 // true-colour picture needs none: the file's table is passed over.
-ErrorCode ReadColourTable()
+ErrorCode ReadColourTable(const FileLayout& layout)
 {
     BitmapInfo& info = CurrentImage.bitmapInfo;
     uint32_t entryBytes = layout.os2 ? 3 : 4;
@@ -251,7 +248,7 @@ ErrorCode ReadColourTable()
 // The pixels start where the file header says, when it says; a writer may
 // leave a gap after the colour table. An offset inside the headers is no
 // place for pixels.
-ErrorCode SeekToPixels()
+ErrorCode SeekToPixels(const FileLayout& layout)
 {
     uint64_t offset = BmpHeader.offset;
     if (offset == 0) return kOk;
@@ -262,6 +259,7 @@ ErrorCode SeekToPixels()
 // Where the decoders stand: the write position in bits, the row it belongs
 // to (bottom row 0), and which half of the byte a 4-bit pixel goes to.
 struct DecodeState {
+    const FileLayout& layout;
     uint8_t* bits;
     size_t size;
     size_t stride;
@@ -272,11 +270,9 @@ struct DecodeState {
     bool highNibble;
 };
 
-DecodeState s;
-
 // Shows row (counted from the bottom) once it is finished, letting other
 // work run first. 1 when the user cleared the picture meanwhile.
-ErrorCode RepaintRow(uint32_t row)
+ErrorCode RepaintRow(DecodeState& s, uint32_t row)
 {
     if (row <= s.repaintedRow || row >= s.height) return kOk;
     if (ErrorCode code = ShowFinishedRow(row, static_cast<int32_t>(s.height - 1 - row)); code != kOk) return code;
@@ -286,7 +282,7 @@ ErrorCode RepaintRow(uint32_t row)
 
 // The bytes of one row in the file, padded to 4. Widths below 2^31 at up to
 // 32 bits: no overflow in 64 bits.
-uint64_t FileStride()
+uint64_t FileStride(const FileLayout& layout)
 {
     return (static_cast<uint64_t>(CurrentImage.infoHeader.width) * layout.fileBitCount + 31) / 32 * 4;
 }
@@ -303,7 +299,7 @@ uint8_t ChannelValue(const Channel& c, uint32_t pixel)
 }
 
 // 16- or 32-bit pixels of the file into blue, green, red; alpha is dropped.
-void ConvertFields(const uint8_t* in, uint32_t width, uint8_t* out)
+void ConvertFields(const FileLayout& layout, const uint8_t* in, uint32_t width, uint8_t* out)
 {
     unsigned bytes = layout.fileBitCount / 8;
     for (uint32_t x = 0; x < width; ++x, in += bytes, out += 3) {
@@ -316,9 +312,10 @@ void ConvertFields(const uint8_t* in, uint32_t width, uint8_t* out)
 
 // Rows one at a time through a line buffer: from the top when stored so,
 // converted from 16 or 32 bits when stored so.
-ErrorCode DecodeRowByRow()
+ErrorCode DecodeRowByRow(DecodeState& s)
 {
-    size_t fileStride = FileStride();
+    const FileLayout& layout = s.layout;
+    size_t fileStride = FileStride(layout);
     std::unique_ptr<uint8_t[]> line(new (std::nothrow) uint8_t[fileStride]);
     if (!line) return kLineBufferMemory;
     uint32_t width = static_cast<uint32_t>(CurrentImage.infoHeader.width);
@@ -327,7 +324,7 @@ ErrorCode DecodeRowByRow()
         uint32_t fromBottom = layout.topDown ? s.height - 1 - r : r;
         uint8_t* row = s.bits + fromBottom * s.stride;
         if (layout.fileBitCount == CurrentImage.infoHeader.bitCount) std::memcpy(row, line.get(), s.stride);
-        else ConvertFields(line.get(), width, row);
+        else ConvertFields(layout, line.get(), width, row);
         // As elsewhere, the first row is shown with the last.
         if (r == 0) continue;
         if (ErrorCode code = ShowFinishedRow(r, static_cast<int32_t>(s.height - 1 - fromBottom)); code != kOk) return code;
@@ -337,16 +334,16 @@ ErrorCode DecodeRowByRow()
 
 // Rows come several at a time straight into bits, past the file's own
 // buffer, and are then shown one by one, as if each had been read alone.
-ErrorCode DecodePlain()
+ErrorCode DecodePlain(DecodeState& s)
 {
-    if (layout.topDown || layout.fileBitCount != CurrentImage.infoHeader.bitCount) return DecodeRowByRow();
+    if (s.layout.topDown || s.layout.fileBitCount != CurrentImage.infoHeader.bitCount) return DecodeRowByRow(s);
     size_t rowsPerRead = s.stride == 0 ? s.height : std::max<size_t>(1, kPlainReadBytes / s.stride);
     for (uint32_t row = 0; row < s.height;) {
         size_t rows = std::min<size_t>(rowsPerRead, s.height - row);
         size_t got = ReadSome(s.bits + row * s.stride, rows * s.stride);
         size_t whole = s.stride == 0 ? rows : got / s.stride;
         for (size_t i = 0; i < whole; ++i, ++row)
-            if (ErrorCode code = RepaintRow(row); code != kOk) return code;
+            if (ErrorCode code = RepaintRow(s, row); code != kOk) return code;
         if (whole < rows) return kBadBitmapData;
     }
     return kOk;
@@ -355,7 +352,7 @@ ErrorCode DecodePlain()
 // Run-length data: runs and literal stretches move on across row ends, as
 // they were written; whatever would fall beyond the last row is dropped.
 
-void PutNibble(unsigned pixel)
+void PutNibble(DecodeState& s, unsigned pixel)
 {
     if (s.pos < s.size) {
         if (s.highNibble) s.bits[s.pos] = static_cast<uint8_t>(pixel << 4);
@@ -365,7 +362,7 @@ void PutNibble(unsigned pixel)
     s.highNibble = !s.highNibble;
 }
 
-void PutRun8(unsigned count, uint8_t value)
+void PutRun8(DecodeState& s, unsigned count, uint8_t value)
 {
     size_t take = std::min<size_t>(count, s.size - s.pos);
     uint8_t* out = s.bits + s.pos;
@@ -379,11 +376,11 @@ void PutRun8(unsigned count, uint8_t value)
 }
 
 // Pixels alternate between the value's two halves, high half first.
-void PutRun4(unsigned count, uint8_t value)
+void PutRun4(DecodeState& s, unsigned count, uint8_t value)
 {
     unsigned done = 0;
     if (!s.highNibble) {
-        PutNibble(value >> 4);
+        PutNibble(s, value >> 4);
         done = 1;
     }
     // Now whole bytes: each holds the pixels done and done + 1.
@@ -392,10 +389,10 @@ void PutRun4(unsigned count, uint8_t value)
     size_t take = std::min(bytes, s.size - s.pos);
     if (take > 0) std::memset(s.bits + s.pos, pair, take);
     s.pos += take;
-    if ((count - done) % 2 != 0) PutNibble(pair >> 4);
+    if ((count - done) % 2 != 0) PutNibble(s, pair >> 4);
 }
 
-ErrorCode ReadLiteral8(unsigned count)
+ErrorCode ReadLiteral8(DecodeState& s, unsigned count)
 {
     size_t take = std::min<size_t>(count, s.size - s.pos);
     if (ErrorCode code = ReadBytes(InputFile, s.bits + s.pos, take, kBadBitmapData); code != kOk) return code;
@@ -405,13 +402,13 @@ ErrorCode ReadLiteral8(unsigned count)
     return kOk;
 }
 
-ErrorCode ReadLiteral4(unsigned count)
+ErrorCode ReadLiteral4(DecodeState& s, unsigned count)
 {
     for (unsigned i = 0; i < count; i += 2) {
         int pair = FileReadByte(InputFile);
         if (pair < 0) return kBadBitmapData;
-        PutNibble(static_cast<unsigned>(pair) >> 4);
-        if (i + 1 < count) PutNibble(static_cast<unsigned>(pair) & 0x0F);
+        PutNibble(s, static_cast<unsigned>(pair) >> 4);
+        if (i + 1 < count) PutNibble(s, static_cast<unsigned>(pair) & 0x0F);
     }
     return kOk;
 }
@@ -423,9 +420,9 @@ bool LiteralIsPadded(unsigned count, bool fourBit)
     return bytes % 2 != 0;
 }
 
-ErrorCode EndLine()
+ErrorCode EndLine(DecodeState& s)
 {
-    if (ErrorCode code = RepaintRow(s.row); code != kOk) return code;
+    if (ErrorCode code = RepaintRow(s, s.row); code != kOk) return code;
     if (s.row < s.height) ++s.row;
     s.pos = std::min(s.row * s.stride, s.size);
     s.highNibble = true;
@@ -434,14 +431,14 @@ ErrorCode EndLine()
 
 // A delta moves the write position right and up; the pixels it passes keep
 // the fill, index 0. The rows it leaves are finished.
-ErrorCode Delta(uint8_t right, uint8_t up, bool fourBit)
+ErrorCode Delta(DecodeState& s, uint8_t right, uint8_t up, bool fourBit)
 {
     uint64_t rowStart = uint64_t{s.row} * s.stride;
     uint64_t column = s.pos > rowStart ? (s.pos - rowStart) * (fourBit ? 2 : 1) : 0;
     if (fourBit && !s.highNibble) ++column;
     column += right;
     for (unsigned i = 0; i < up && s.row < s.height; ++i) {
-        if (ErrorCode code = RepaintRow(s.row); code != kOk) return code;
+        if (ErrorCode code = RepaintRow(s, s.row); code != kOk) return code;
         ++s.row;
     }
     uint64_t pos = uint64_t{s.row} * s.stride + (fourBit ? column / 2 : column);
@@ -456,7 +453,7 @@ enum class RleState : uint8_t {
     kLiteralPad,    // the byte that ends a stretch on a word boundary
 };
 
-ErrorCode DecodeRle(bool fourBit)
+ErrorCode DecodeRle(DecodeState& s, bool fourBit)
 {
     RleState state = RleState::kCode;
     unsigned count = 0;
@@ -467,20 +464,20 @@ ErrorCode DecodeRle(bool fourBit)
             if (ReadBytes(InputFile, code, 2, kBadBitmapData) != kOk) return kBadBitmapData;
             count = code[0];
             if (count != 0) {
-                if (fourBit) PutRun4(count, code[1]);
-                else PutRun8(count, code[1]);
+                if (fourBit) PutRun4(s, count, code[1]);
+                else PutRun8(s, count, code[1]);
                 break;
             }
             switch (code[1]) {
             case kBmpEndOfLine:
-                if (ErrorCode result = EndLine(); result != kOk) return result;
+                if (ErrorCode result = EndLine(s); result != kOk) return result;
                 break;
             case kBmpEndOfBitmap:
                 return kOk;
             case kBmpDelta: {
                 uint8_t move[2];
                 if (ReadBytes(InputFile, move, 2, kBadBitmapData) != kOk) return kBadBitmapData;
-                if (ErrorCode result = Delta(move[0], move[1], fourBit); result != kOk) return result;
+                if (ErrorCode result = Delta(s, move[0], move[1], fourBit); result != kOk) return result;
                 break;
             }
             default:
@@ -491,7 +488,7 @@ ErrorCode DecodeRle(bool fourBit)
             break;
         }
         case RleState::kLiteral:
-            if (ErrorCode result = fourBit ? ReadLiteral4(count) : ReadLiteral8(count); result != kOk) return result;
+            if (ErrorCode result = fourBit ? ReadLiteral4(s, count) : ReadLiteral8(s, count); result != kOk) return result;
             state = LiteralIsPadded(count, fourBit) ? RleState::kLiteralPad : RleState::kCode;
             break;
         case RleState::kLiteralPad:
@@ -503,17 +500,13 @@ ErrorCode DecodeRle(bool fourBit)
     }
 }
 
-ErrorCode Decode()
+ErrorCode Decode(const FileLayout& layout)
 {
     ImageRecord& image = CurrentImage;
-    s = DecodeState{};
-    s.bits = image.bits.data();
-    s.size = image.bits.size();
-    s.stride = size_t{image.rowBytes} + image.rowPad;
-    s.height = static_cast<uint32_t>(image.infoHeader.height);
-    s.highNibble = true;
-    if (!layout.compressed) return DecodePlain();
-    return DecodeRle(image.infoHeader.bitCount != 8);
+    DecodeState s{layout, image.bits.data(), image.bits.size(), size_t{image.rowBytes} + image.rowPad,
+                  static_cast<uint32_t>(image.infoHeader.height), 0, 0, 0, true};
+    if (!layout.compressed) return DecodePlain(s);
+    return DecodeRle(s, image.infoHeader.bitCount != 8);
 }
 
 // Whether the pixel data left in the file can describe the whole picture,
@@ -523,7 +516,7 @@ ErrorCode Decode()
 // that leaves up to 255), and on at most 255 pixels per run or literal, so
 // its codes must reach every row and fill at least one row. Failing either
 // ends as reading the data would: with 17.
-ErrorCode CheckDataLength()
+ErrorCode CheckDataLength(const FileLayout& layout)
 {
     const ImageRecord& image = CurrentImage;
     uint64_t length = FileLength(InputFile);
@@ -532,7 +525,7 @@ ErrorCode CheckDataLength()
     uint64_t rows = static_cast<uint32_t>(image.infoHeader.height);
     uint64_t width = static_cast<uint32_t>(image.infoHeader.width);
     // Divisions only: no product of file values can overflow.
-    if (!layout.compressed) return data / FileStride() >= rows ? kOk : kBadBitmapData;
+    if (!layout.compressed) return data / FileStride(layout) >= rows ? kOk : kBadBitmapData;
     uint64_t codes = data / 2;
     uint64_t reach = data / 4 * 255 + data % 4 / 2;
     return reach >= rows && codes >= (width + 254) / 255 ? kOk : kBadBitmapData;
@@ -541,19 +534,20 @@ ErrorCode CheckDataLength()
 ErrorCode ReadPicture()
 {
     ImageRecord& image = CurrentImage;
+    FileLayout layout{};
     if (ErrorCode code = ReadFileHeader(); code != kOk) return code;
-    if (ErrorCode code = ReadInfoHeader(); code != kOk) return code;
-    if (ErrorCode code = ReadColourTable(); code != kOk) return code;
-    if (ErrorCode code = SeekToPixels(); code != kOk) return code;
+    if (ErrorCode code = ReadInfoHeader(layout); code != kOk) return code;
+    if (ErrorCode code = ReadColourTable(layout); code != kOk) return code;
+    if (ErrorCode code = SeekToPixels(layout); code != kOk) return code;
     const BitmapInfoHeader& h = image.infoHeader;
     if (ErrorCode code = CheckPictureLimit(h.width, h.height, h.bitCount); code != kOk) return code;
-    if (ErrorCode code = CheckDataLength(); code != kOk) return code;
+    if (ErrorCode code = CheckDataLength(layout); code != kOk) return code;
     if (ErrorCode code = AllocateBits(); code != kOk) return code;
     image.deviceBitmap = true;
 
     CursorKind savedCursor = BeginBusyCursor();
     Display.layoutView();
-    ErrorCode code = Decode();
+    ErrorCode code = Decode(layout);
     EndBusyCursor(savedCursor);
     if (code != kOk) return code;
 
