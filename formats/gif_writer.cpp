@@ -14,8 +14,6 @@ namespace {
 constexpr char kApplicationIdentifier[] = "VelmorinVLS";
 constexpr char kApplicationData[] = "This block is reserved for future usage.";
 
-File output;
-
 // A colour table holds a power of two of entries, 2 to 256: the colours used,
 // rounded up.
 uint32_t TableEntries(uint32_t colorsUsed)
@@ -34,7 +32,7 @@ uint8_t Log2(uint32_t entries)
 
 // The palette's first colours; entries past the colours used, or past the
 // palette's own end, are black.
-bool WriteColourTable(const Palette& palette, uint32_t entries)
+bool WriteColourTable(File& out, const Palette& palette, uint32_t entries)
 {
     uint8_t rgb[3 * 256] = {};
     size_t known = std::min<size_t>({CurrentImage.infoHeader.clrUsed, palette.entries.size(), entries});
@@ -43,10 +41,10 @@ bool WriteColourTable(const Palette& palette, uint32_t entries)
         rgb[3 * i + 1] = palette.entries[i].green;
         rgb[3 * i + 2] = palette.entries[i].blue;
     }
-    return WriteGifBlock(output, rgb, 3 * size_t{entries});
+    return WriteGifBlock(out, rgb, 3 * size_t{entries});
 }
 
-ErrorCode WriteComment()
+ErrorCode WriteComment(File& out)
 {
     uint8_t block[2 + 3 * 256 + 1];
     size_t size = 0;
@@ -61,29 +59,29 @@ ErrorCode WriteComment()
         size += length;
     }
     block[size++] = 0;
-    return WriteGifBlock(output, block, size) ? kOk : kGifSaveComment;
+    return WriteGifBlock(out, block, size) ? kOk : kGifSaveComment;
 }
 
-ErrorCode WriteApplication()
+ErrorCode WriteApplication(File& out)
 {
     uint8_t header[3 + 11] = {0x21, 0xFF, 11};
     std::memcpy(header + 3, kApplicationIdentifier, 11);
-    if (!WriteGifBlock(output, header, sizeof header)) return kGifSaveApplication;
+    if (!WriteGifBlock(out, header, sizeof header)) return kGifSaveApplication;
     uint8_t data[1 + 40 + 1] = {40};
     std::memcpy(data + 1, kApplicationData, 40);
-    return WriteGifBlock(output, data, sizeof data) ? kOk : kGifSaveComment;
+    return WriteGifBlock(out, data, sizeof data) ? kOk : kGifSaveComment;
 }
 
-ErrorCode WriteImageData(uint8_t rootSize, uint8_t pixelMask)
+ErrorCode WriteImageData(File& out, uint8_t rootSize, uint8_t pixelMask)
 {
     CursorKind savedCursor = BeginBusyCursor();
     RefreshStatusField(0, kStatusProgress);
-    ErrorCode code = EncodeGifImage(output, rootSize, pixelMask);
+    ErrorCode code = EncodeGifImage(out, rootSize, pixelMask);
     EndBusyCursor(savedCursor);
     return code;
 }
 
-ErrorCode WriteBlocks()
+ErrorCode WriteBlocks(File& out)
 {
     const ImageRecord& image = CurrentImage;
     const Palette& global = PaletteSet.globalPalette;
@@ -94,7 +92,7 @@ ErrorCode WriteBlocks()
     uint8_t tableBits = static_cast<uint8_t>((Log2(entries) - 1) & 7);
 
     const char* header = SaveChoice.subFormat == kSubGif87a ? "GIF87a" : "GIF89a";
-    if (!WriteGifBlock(output, header, 6)) return kWriteFileHeader;
+    if (!WriteGifBlock(out, header, 6)) return kWriteFileHeader;
 
     // The descriptors hold 16-bit sizes; a cut-down size would garble the picture.
     if (width > 0xFFFF || height > 0xFFFF) return kGifSaveScreenDescriptor;
@@ -104,26 +102,26 @@ ErrorCode WriteBlocks()
     screen[4] = static_cast<uint8_t>(((image.infoHeader.bitCount - 1) & 7) << 4);
     if (global.exists) screen[4] = static_cast<uint8_t>(screen[4] | 0x80 | tableBits);
     screen[5] = image.backgroundIndex;
-    if (!WriteGifBlock(output, screen, sizeof screen)) return kGifSaveScreenDescriptor;
-    if (global.exists && !WriteColourTable(global, entries)) return kGifSaveGlobalTable;
+    if (!WriteGifBlock(out, screen, sizeof screen)) return kGifSaveScreenDescriptor;
+    if (global.exists && !WriteColourTable(out, global, entries)) return kGifSaveGlobalTable;
 
     if (SaveChoice.subFormat == kSubGif89a) {
-        if (ErrorCode code = WriteComment(); code != kOk) return code;
-        if (ErrorCode code = WriteApplication(); code != kOk) return code;
+        if (ErrorCode code = WriteComment(out); code != kOk) return code;
+        if (ErrorCode code = WriteApplication(out); code != kOk) return code;
     }
 
     uint8_t descriptor[10] = {0x2C};
     PutLe16(descriptor + 5, width);
     PutLe16(descriptor + 7, height);
     if (local.exists) descriptor[9] = static_cast<uint8_t>(0x80 | tableBits);
-    if (!WriteGifBlock(output, descriptor, sizeof descriptor)) return kGifSaveImageDescriptor;
-    if (local.exists && !WriteColourTable(local, entries)) return kGifSaveLocalTable;
+    if (!WriteGifBlock(out, descriptor, sizeof descriptor)) return kGifSaveImageDescriptor;
+    if (local.exists && !WriteColourTable(out, local, entries)) return kGifSaveLocalTable;
 
     uint8_t rootSize = std::max<uint8_t>(Log2(entries), 2);
-    if (ErrorCode code = WriteImageData(rootSize, static_cast<uint8_t>(entries - 1)); code != kOk) return code;
+    if (ErrorCode code = WriteImageData(out, rootSize, static_cast<uint8_t>(entries - 1)); code != kOk) return code;
 
     const uint8_t trailer = 0x3B;
-    if (!WriteGifBlock(output, &trailer, 1) || !FinishSave(output)) return kGifSaveTerminator;
+    if (!WriteGifBlock(out, &trailer, 1) || !FinishSave(out)) return kGifSaveTerminator;
     return kOk;
 }
 
@@ -143,8 +141,9 @@ ErrorCode WriteGif()
     // need its colours chosen first.
     if (image.infoHeader.bitCount == 24) return kGifTrueColour;
     // The new file grows beside the old one and replaces it only when whole.
-    if (!FileCreate(output, image.path)) return output.createFailure;
-    ErrorCode code = WriteBlocks();
-    if (code != kOk) FileDiscard(output);
+    File out;
+    if (!FileCreate(out, image.path)) return out.createFailure;
+    ErrorCode code = WriteBlocks(out);
+    if (code != kOk) FileDiscard(out);
     return code;
 }

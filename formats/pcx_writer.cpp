@@ -208,8 +208,7 @@ ErrorCode WritePcx()
     if (!image.deviceBitmap || !image.complete) return kNothingToSave;
     if (!FitsHeader(image)) return kWriteFileHeader;
     // The new file grows beside the old one and replaces it only when whole.
-    // Static: a File holds its 16 KB buffer.
-    static File out;
+    File out;
     if (!FileCreate(out, image.path)) return out.createFailure;
     ErrorCode code = WriteWholeFile(out);
     if (code != kOk) FileDiscard(out);
