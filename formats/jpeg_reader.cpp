@@ -44,10 +44,16 @@ enum class WalkState {
     kSegment,       // the segment's fields, by its marker
 };
 
+// The segment being read: its bytes not yet read, and what it fails with.
+struct Segment {
+    uint16_t remaining;
+    ErrorCode code;
+};
+
 // The fields of a segment the walk handles, and the code the segment fails
 // with when its length is too small for them.
 struct SegmentHandler {
-    ErrorCode (*read)();
+    ErrorCode (*read)(Segment& segment);
     ErrorCode code;
 };
 
@@ -55,9 +61,6 @@ constexpr uint8_t kJfifIdentifier[5] = {'J', 'F', 'I', 'F', 0};
 constexpr uint16_t kLengthBytes = 2;
 constexpr uint16_t kJfifHeaderBytes = kLengthBytes + sizeof kJfifIdentifier;
 constexpr uint16_t kJfifFieldBytes = 9;
-
-uint16_t remaining;       // bytes of the current segment not yet read
-ErrorCode segmentCode;    // what the current segment fails with
 
 constexpr uint16_t MarkerWord(uint8_t code)
 {
@@ -78,27 +81,27 @@ ErrorCode Fetch(uint16_t count, ErrorCode onShort)
 // The next count bytes of the segment, into SharedBuffer. A length that
 // leaves fewer would make remaining wrap and the skip leap far past the
 // segment, so the segment is refused with its own code.
-ErrorCode Take(uint16_t count)
+ErrorCode Take(Segment& segment, uint16_t count)
 {
-    if (count > remaining) return segmentCode;
+    if (count > segment.remaining) return segment.code;
     if (ErrorCode code = Fetch(count, kUnexpectedEof); code != kOk) return code;
-    remaining = static_cast<uint16_t>(remaining - count);
+    segment.remaining = static_cast<uint16_t>(segment.remaining - count);
     return kOk;
 }
 
 // Starts counting the segment's unread bytes after its first headerBytes; a
 // length that cannot even hold those is the segment's fault too.
-ErrorCode OpenSegment(uint16_t headerBytes, ErrorCode code)
+ErrorCode OpenSegment(Segment& segment, uint16_t headerBytes, ErrorCode code)
 {
-    segmentCode = code;
+    segment.code = code;
     if (JpegMarker.length < headerBytes) return code;
-    remaining = static_cast<uint16_t>(JpegMarker.length - headerBytes);
+    segment.remaining = static_cast<uint16_t>(JpegMarker.length - headerBytes);
     return kOk;
 }
 
-void SkipRest()
+void SkipRest(const Segment& segment)
 {
-    if (remaining != 0) FileSeek(InputFile, FileTell(InputFile) + remaining);
+    if (segment.remaining != 0) FileSeek(InputFile, FileTell(InputFile) + segment.remaining);
 }
 
 void StoreJfifFields(const uint8_t* p)
@@ -112,7 +115,7 @@ void StoreJfifFields(const uint8_t* p)
     jpeg.yThumbnail = p[8];
 }
 
-ErrorCode ReadSignature()
+ErrorCode ReadSignature(Segment& segment)
 {
     JpegMarkerRecord& jpeg = JpegMarker;
     if (Fetch(4, kBadImageHeader) != kOk || !IsMarker(SharedBuffer, kStartOfImage) || !IsMarker(SharedBuffer + 2, kApplication0))
@@ -123,16 +126,16 @@ ErrorCode ReadSignature()
     if (ErrorCode code = Fetch(sizeof kJfifIdentifier, kBadImageHeader); code != kOk) return code;
     std::memcpy(jpeg.identifier, SharedBuffer, sizeof kJfifIdentifier);
     if (std::memcmp(jpeg.identifier, kJfifIdentifier, sizeof kJfifIdentifier) != 0) return kBadImageHeader;
-    return OpenSegment(kJfifHeaderBytes, kJpegBadApp0);
+    return OpenSegment(segment, kJfifHeaderBytes, kJpegBadApp0);
 }
 
-ErrorCode ReadJfifFields()
+ErrorCode ReadJfifFields(Segment& segment)
 {
-    if (ErrorCode code = Take(kJfifFieldBytes); code != kOk) return code;
+    if (ErrorCode code = Take(segment, kJfifFieldBytes); code != kOk) return code;
     StoreJfifFields(SharedBuffer);
     if (ErrorCode code = CheckJpegSegment(0); code != kOk) return code;
     // The thumbnail is part of the rest and goes with it.
-    SkipRest();
+    SkipRest(segment);
     DebugReport(kJpegJfifReport);
     return kOk;
 }
@@ -158,17 +161,17 @@ ErrorCode ReadLength()
     return kOk;
 }
 
-ErrorCode ReadBaselineFrame()
+ErrorCode ReadBaselineFrame(Segment& segment)
 {
     JpegMarkerRecord& jpeg = JpegMarker;
-    if (ErrorCode code = Take(6); code != kOk) return code;
+    if (ErrorCode code = Take(segment, 6); code != kOk) return code;
     jpeg.samplePrecision = SharedBuffer[0];
     jpeg.height = Be16(SharedBuffer + 1);
     jpeg.width = Be16(SharedBuffer + 3);
     jpeg.componentCount = SharedBuffer[5];
     if (ErrorCode code = CheckJpegSegment(0); code != kOk) return code;
     for (unsigned i = 0; i < jpeg.componentCount; ++i) {
-        if (ErrorCode code = Take(3); code != kOk) return code;
+        if (ErrorCode code = Take(segment, 3); code != kOk) return code;
         jpeg.componentId = SharedBuffer[0];
         jpeg.hSampling = SharedBuffer[1] >> 4;
         jpeg.vSampling = SharedBuffer[1] & 0x0F;
@@ -180,7 +183,7 @@ ErrorCode ReadBaselineFrame()
 }
 
 // Frames of the other coding processes are only shown, with their fields empty.
-ErrorCode ReadOtherFrame()
+ErrorCode ReadOtherFrame(Segment&)
 {
     JpegMarkerRecord& jpeg = JpegMarker;
     jpeg.samplePrecision = 0;
@@ -196,10 +199,10 @@ ErrorCode ReadOtherFrame()
 }
 
 // Only the segment's first table is read; the others go with the rest.
-ErrorCode ReadHuffmanTable()
+ErrorCode ReadHuffmanTable(Segment& segment)
 {
     JpegMarkerRecord& jpeg = JpegMarker;
-    if (ErrorCode code = Take(17); code != kOk) return code;
+    if (ErrorCode code = Take(segment, 17); code != kOk) return code;
     jpeg.tableClass = SharedBuffer[0] >> 4;
     jpeg.tableId = SharedBuffer[0] & 0x0F;
     std::memcpy(jpeg.codeCounts, SharedBuffer + 1, sizeof jpeg.codeCounts);
@@ -207,16 +210,16 @@ ErrorCode ReadHuffmanTable()
     for (uint8_t count : jpeg.codeCounts) valueCount = static_cast<uint16_t>(valueCount + count);
     if (ErrorCode code = CheckJpegSegment(valueCount); code != kOk) return code;
     // The check has held valueCount to the 256 values the record has room for.
-    if (ErrorCode code = Take(valueCount); code != kOk) return code;
+    if (ErrorCode code = Take(segment, valueCount); code != kOk) return code;
     std::memcpy(jpeg.codeValues, SharedBuffer, valueCount);
     DebugReport(kJpegHuffmanReport);
     return kOk;
 }
 
-ErrorCode ReadScan()
+ErrorCode ReadScan(Segment& segment)
 {
     JpegMarkerRecord& jpeg = JpegMarker;
-    if (ErrorCode code = Take(1); code != kOk) return code;
+    if (ErrorCode code = Take(segment, 1); code != kOk) return code;
     jpeg.scanComponentCount = SharedBuffer[0];
     jpeg.spectralStart = 0;
     jpeg.spectralEnd = 0;
@@ -224,12 +227,12 @@ ErrorCode ReadScan()
     jpeg.approxLow = 0;
     if (jpeg.scanComponentCount > sizeof jpeg.scanComponents) return kJpegBadScan;
     for (unsigned i = 0; i < jpeg.scanComponentCount; ++i) {
-        if (ErrorCode code = Take(2); code != kOk) return code;
+        if (ErrorCode code = Take(segment, 2); code != kOk) return code;
         jpeg.scanComponents[i] = SharedBuffer[0];
         jpeg.dcTables[i] = SharedBuffer[1] >> 4;
         jpeg.acTables[i] = SharedBuffer[1] & 0x0F;
     }
-    if (ErrorCode code = Take(3); code != kOk) return code;
+    if (ErrorCode code = Take(segment, 3); code != kOk) return code;
     jpeg.spectralStart = SharedBuffer[0];
     jpeg.spectralEnd = SharedBuffer[1];
     jpeg.approxHigh = SharedBuffer[2] >> 4;
@@ -240,40 +243,40 @@ ErrorCode ReadScan()
 }
 
 // Only the segment's first table is read; the others go with the rest.
-ErrorCode ReadQuantizationTable()
+ErrorCode ReadQuantizationTable(Segment& segment)
 {
     JpegMarkerRecord& jpeg = JpegMarker;
-    if (ErrorCode code = Take(1); code != kOk) return code;
+    if (ErrorCode code = Take(segment, 1); code != kOk) return code;
     jpeg.quantPrecision = SharedBuffer[0] >> 4;
     jpeg.quantId = SharedBuffer[0] & 0x0F;
     if (ErrorCode code = CheckJpegSegment(0); code != kOk) return code;
     bool wide = jpeg.quantPrecision == 1;
-    if (ErrorCode code = Take(wide ? 128 : 64); code != kOk) return code;
+    if (ErrorCode code = Take(segment, wide ? 128 : 64); code != kOk) return code;
     for (size_t i = 0; i < 64; ++i) jpeg.quantValues[i] = wide ? Be16(SharedBuffer + 2 * i) : SharedBuffer[i];
     DebugReport(kJpegQuantizationReport);
     return kOk;
 }
 
-ErrorCode ReadLineCount()
+ErrorCode ReadLineCount(Segment& segment)
 {
-    if (ErrorCode code = Take(2); code != kOk) return code;
+    if (ErrorCode code = Take(segment, 2); code != kOk) return code;
     JpegMarker.lineCount = Be16(SharedBuffer);
     DebugReport(kJpegLineCountReport);
     return kOk;
 }
 
-ErrorCode ReadRestartInterval()
+ErrorCode ReadRestartInterval(Segment& segment)
 {
-    if (ErrorCode code = Take(2); code != kOk) return code;
+    if (ErrorCode code = Take(segment, 2); code != kOk) return code;
     JpegMarker.restartInterval = Be16(SharedBuffer);
     if (ErrorCode code = CheckJpegSegment(0); code != kOk) return code;
     DebugReport(kJpegRestartIntervalReport);
     return kOk;
 }
 
-ErrorCode ReadJfifSegment()
+ErrorCode ReadJfifSegment(Segment& segment)
 {
-    if (ErrorCode code = Take(sizeof kJfifIdentifier + kJfifFieldBytes); code != kOk) return code;
+    if (ErrorCode code = Take(segment, sizeof kJfifIdentifier + kJfifFieldBytes); code != kOk) return code;
     std::memcpy(JpegMarker.identifier, SharedBuffer, sizeof kJfifIdentifier);
     StoreJfifFields(SharedBuffer + sizeof kJfifIdentifier);
     if (ErrorCode code = CheckJpegSegment(0); code != kOk) return code;
@@ -281,7 +284,7 @@ ErrorCode ReadJfifSegment()
     return kOk;
 }
 
-ErrorCode ReadApplication()
+ErrorCode ReadApplication(Segment&)
 {
     DebugReport(kJpegApplicationReport);
     return kOk;
@@ -314,13 +317,13 @@ SegmentHandler HandlerFor(uint16_t marker)
     return {nullptr, kOk};
 }
 
-ErrorCode ReadSegment()
+ErrorCode ReadSegment(Segment& segment)
 {
     SegmentHandler handler = HandlerFor(JpegMarker.marker);
     if (handler.read == nullptr) return kNotImplemented;
-    if (ErrorCode code = OpenSegment(kLengthBytes, handler.code); code != kOk) return code;
-    if (ErrorCode code = handler.read(); code != kOk) return code;
-    SkipRest();
+    if (ErrorCode code = OpenSegment(segment, kLengthBytes, handler.code); code != kOk) return code;
+    if (ErrorCode code = handler.read(segment); code != kOk) return code;
+    SkipRest(segment);
     return kOk;
 }
 
@@ -328,15 +331,16 @@ ErrorCode ReadSegment()
 ErrorCode Walk()
 {
     WalkState state = WalkState::kSignature;
+    Segment segment{0, kOk};
     for (;;) {
         ErrorCode code = kOk;
         switch (state) {
         case WalkState::kSignature:
-            code = ReadSignature();
+            code = ReadSignature(segment);
             state = WalkState::kJfifFields;
             break;
         case WalkState::kJfifFields:
-            code = ReadJfifFields();
+            code = ReadJfifFields(segment);
             state = WalkState::kMarker;
             break;
         case WalkState::kMarker:
@@ -348,7 +352,7 @@ ErrorCode Walk()
             state = WalkState::kSegment;
             break;
         case WalkState::kSegment:
-            code = ReadSegment();
+            code = ReadSegment(segment);
             state = WalkState::kMarker;
             break;
         }
