@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/display.h"
+#include "core/load_steps.h"
 #include "core/state.h"
 #include "core/yield.h"
 #include "platform/strings.h"
@@ -218,6 +219,15 @@ void FinishLoad(LoadSize size)
     InvalidatePictureRow(0);
     InvalidatePictureRow(image.infoHeader.height - 1);
     Display.updateWindow();
+}
+
+void FinishPictureLoad(PictureFormat format)
+{
+    ImageRecord& image = CurrentImage;
+    image.formatId = format.formatId;
+    image.subFormat = format.subFormat;
+    image.bitsPerPixel = format.bitsPerPixel;
+    FinishLoad(kSizeOfInputFile);
 }
 
 void SetCurrentCursor(CursorKind cursor)

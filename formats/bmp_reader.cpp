@@ -11,6 +11,7 @@
 
 #include "core/display.h"
 #include "core/image.h"
+#include "core/load_steps.h"
 #include "formats/bmp.h"
 #include "formats/debug_report.h"
 #include "formats/drivers.h"
@@ -545,16 +546,8 @@ ErrorCode ReadPicture()
     if (ErrorCode code = AllocateBits(); code != kOk) return code;
     image.deviceBitmap = true;
 
-    CursorKind savedCursor = BeginBusyCursor();
-    Display.layoutView();
-    ErrorCode code = Decode(layout);
-    EndBusyCursor(savedCursor);
-    if (code != kOk) return code;
-
-    image.formatId = kFormatBmp;
-    image.subFormat = layout.compressed ? kSubBitmapRle : kSubBitmap;
-    image.bitsPerPixel = image.infoHeader.bitCount;
-    FinishLoad(kSizeOfInputFile);
+    if (ErrorCode code = DecodeUnderBusyCursor([&] { return Decode(layout); }); code != kOk) return code;
+    FinishPictureLoad({kFormatBmp, layout.compressed ? kSubBitmapRle : kSubBitmap, image.infoHeader.bitCount});
     return kOk;
 }
 

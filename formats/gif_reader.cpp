@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/display.h"
 #include "core/image.h"
+#include "core/load_steps.h"
 #include "formats/debug_report.h"
 #include "formats/drivers.h"
 #include "formats/gif.h"
@@ -135,11 +135,7 @@ ErrorCode ReadImage(bool hasGlobalTable)
     if (!DataCanFill(uint64_t{desc.width} * desc.height)) return kUnexpectedEof;
     if (ErrorCode code = BuildBitmapInfo(desc.width, desc.height, bitCount, colors); code != kOk) return code;
 
-    CursorKind savedCursor = BeginBusyCursor();
-    Display.layoutView();
-    ErrorCode code = DecodeGifImage(desc.packed & 0x40);
-    EndBusyCursor(savedCursor);
-    return code;
+    return DecodeUnderBusyCursor([&] { return DecodeGifImage(desc.packed & 0x40); });
 }
 
 ErrorCode ReadBlocks()
@@ -177,11 +173,9 @@ ErrorCode ReadBlocks()
             code = ReadImage(hasGlobalTable);
             break;
         case 0x3B:
+            // The load finishes here, after the file's last image.
             DebugReport(kGifTrailerReport);
-            image.formatId = kFormatGif;
-            image.subFormat = version89 ? kSubGif89a : kSubGif87a;
-            image.bitsPerPixel = image.infoHeader.bitCount;
-            FinishLoad(kSizeOfInputFile);
+            FinishPictureLoad({kFormatGif, version89 ? kSubGif89a : kSubGif87a, image.infoHeader.bitCount});
             return kOk;
         default:
             DebugReport(kGifUnknownControlReport);

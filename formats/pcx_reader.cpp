@@ -9,8 +9,8 @@
 #include <memory>
 #include <new>
 
-#include "core/display.h"
 #include "core/image.h"
+#include "core/load_steps.h"
 #include "formats/debug_report.h"
 #include "formats/drivers.h"
 #include "formats/pcx.h"
@@ -322,17 +322,12 @@ ErrorCode ReadHeaderAndPixels()
     if (!DataCanFill(static_cast<uint32_t>(height), tailPalette)) return kUnexpectedEof;
     if (ErrorCode code = BuildBitmapInfo(width, height, bitCount, colors); code != kOk) return code;
 
-    CursorKind savedCursor = BeginBusyCursor();
-    Display.layoutView();
-    ErrorCode code = DecodePixels();
-    if (code == kOk) {
-        image.formatId = kFormatPcx;
-        image.subFormat = h.version == 5 ? kSubPcx30 : kSubPcx28;
-        image.bitsPerPixel = bitCount;
-        FinishLoad(kSizeOfInputFile);
-    }
-    EndBusyCursor(savedCursor);
-    return code;
+    // Unlike the other readers, a PCX load finishes while the busy cursor still shows.
+    return DecodeUnderBusyCursor([&] {
+        ErrorCode code = DecodePixels();
+        if (code == kOk) FinishPictureLoad({kFormatPcx, h.version == 5 ? kSubPcx30 : kSubPcx28, bitCount});
+        return code;
+    });
 }
 
 } // namespace
