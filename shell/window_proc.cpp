@@ -288,7 +288,7 @@ void AdvanceShow()
     SlideShow.timerId = 0;
     SlideShow.paused = 0;
     InvalidateStatusField(kStatusMode);
-    PostMessageTo(Shell.mainWindow, WM_SLIDESTEP, 0, 0);
+    RequestSlideStep();
 }
 
 void EscapeAll()
