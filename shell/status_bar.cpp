@@ -129,6 +129,9 @@ std::string SizeText()
     } else {
         std::snprintf(text, sizeof text, "%" PRIu32, CurrentImage.fileSize);
     }
+    // Fit and zoom say how large the picture is shown, when not at 100 %.
+    if (int32_t percent = ZoomPercent(); percent != 0)
+        return text + std::string("  ") + std::to_string(percent) + " %";
     return text;
 }
 
