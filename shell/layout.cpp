@@ -169,6 +169,8 @@ void LayoutView()
 
     InvalidateArea(Shell.mainWindow, nullptr, true);
     InvalidateStatusField(kStatusFileName);
+    // A fitted picture's zoom follows the window's size.
+    if (Settings.fitImage) InvalidateStatusField(kStatusProgress);
 }
 
 void ScrollView(uint16_t message, uint16_t code, uint16_t position, WindowId bar)
