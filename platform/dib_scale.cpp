@@ -44,7 +44,7 @@ void ScaleRow(const uint8_t* const* rows, int32_t rowCount, const uint32_t* look
             out[i] = 0xFF000000u | PixelOf<kBits>(rows[0], xs[0], lookup);
             continue;
         }
-        // Red and blue side by side in 16-bit lanes: 16 samples of 255 fit.
+        // Red and blue side by side in 16-bit lanes: 9 samples of 255 fit.
         uint32_t redBlue = 0, green = 0;
         for (int32_t r = 0; r < rowCount; ++r) {
             for (int32_t k = 0; k < n; ++k) {

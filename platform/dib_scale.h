@@ -10,7 +10,7 @@
 // covers the picture's pixels d x picture / shown up to (d + 1) x picture /
 // shown (rounded down). Shrinking, at most this many of them, spread evenly,
 // are averaged on each axis; enlarging, the one pixel it starts in is repeated.
-constexpr int32_t kMaxScaleSamples = 4;
+constexpr int32_t kMaxScaleSamples = 3;
 
 // The picture's pixels that shown pixels first to first + count - 1 average:
 // for the shown pixel i, the counts[i] entries of samples from i x kMaxScaleSamples.

@@ -218,7 +218,7 @@ TEST_F(ZoomTest, CropAtHalfAndDoubleCutsWhatItCutsAtActualSize)
 }
 
 // The scaler alone: shrinking averages each shown pixel's share of the
-// picture (at most four samples a side), enlarging repeats pixels, at
+// picture (at most three samples a side), enlarging repeats pixels, at
 // every depth.
 TEST(DibScale, ShrinkingAveragesAndEnlargingRepeats)
 {
@@ -244,18 +244,19 @@ TEST(DibScale, ShrinkingAveragesAndEnlargingRepeats)
     DibView trueColour{2, 2, 24, nullptr, 0, bits24, sizeof bits24};
     EXPECT_EQ(row(trueColour, 1, 1, 0), (std::vector<uint32_t>{0xFF5F0F0Au}));
 
-    // 1 and 4 bits: 16 x 1 shown as 2 x 1, each half the mean of its four samples.
+    // 1 and 4 bits: 16 x 1 shown as 2 x 1, each half the mean of its three
+    // samples (columns 1, 4, 6 and 9, 12, 14): 1 0 0 and 0 1 1.
     const uint8_t bits1[] = {0xF0, 0x0F, 0, 0};
     DibView bilevel{16, 1, 1, nullptr, 0, bits1, sizeof bits1};
-    EXPECT_EQ(row(bilevel, 2, 1, 0), (std::vector<uint32_t>{0xFF050A0Fu, 0xFF050A0Fu}));
+    EXPECT_EQ(row(bilevel, 2, 1, 0), (std::vector<uint32_t>{0xFF03070Au, 0xFF070D14u}));
     const uint8_t bits4[] = {0x12, 0x34, 0, 0};
     DibView nibbles{4, 1, 4, nullptr, 0, bits4, sizeof bits4};
     EXPECT_EQ(row(nibbles, 8, 1, 0)[5], lookup[3]);
 
-    // A wide share takes four evenly spread samples, not every pixel.
+    // A wide share takes three evenly spread samples, not every pixel.
     ScaleSamples wide = SamplesOf(64, 2, 1, 1);
-    EXPECT_EQ(wide.counts, (std::vector<uint8_t>{4}));
-    EXPECT_EQ(std::vector<int32_t>(wide.samples.begin(), wide.samples.begin() + 4), (std::vector<int32_t>{36, 44, 52, 60}));
+    EXPECT_EQ(wide.counts, (std::vector<uint8_t>{3}));
+    EXPECT_EQ(std::vector<int32_t>(wide.samples.begin(), wide.samples.begin() + 3), (std::vector<int32_t>{37, 48, 58}));
 
     // Rows the bits do not hold are left alone.
     std::vector<uint32_t> out(2, 7);
