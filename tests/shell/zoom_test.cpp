@@ -7,7 +7,6 @@
 #include "core/state.h"
 #include "formats/drivers.h"
 #include "platform/dib_scale.h"
-#include "platform/host.h"
 #include "platform/scroll_bar.h"
 #include "resources/commands.h"
 #include "shell/shell.h"
@@ -15,13 +14,6 @@
 #include "tests/shell/support/viewer_fixture.h"
 
 namespace {
-
-std::vector<std::string> drawn;
-
-void RecordText(Surface&, const std::vector<Rect>&, int32_t, int32_t, const FontSpec&, Colour, const std::string& text)
-{
-    drawn.push_back(text);
-}
 
 class ZoomTest : public ViewerTest {
 protected:
@@ -35,11 +27,8 @@ protected:
     }
     static std::string SizeField()
     {
-        drawn.clear();
-        Host.drawText = RecordText;
-        InvalidateArea(Shell.statusBar, nullptr, false);
-        UpdateWindowNow(Shell.statusBar);
-        return drawn.size() >= 2 ? drawn[1] : "";
+        std::vector<std::string> texts = StatusBarTexts();
+        return texts.size() >= 2 ? texts[1] : "";
     }
     static bool FitChecked() { return MenuItemState(Shell.menu, kCmdFit) & MF_CHECKED; }
 };
