@@ -39,6 +39,8 @@ constexpr FlagKey kViewFlags[] = {
 constexpr FlagKey kSaveSettings{"Save Settings", &SettingsRecord::saveSettings, false};
 constexpr FlagKey kSizeAndLocation{"Size and Location", &SettingsRecord::sizeAndLocation, true};
 constexpr const char* kCoordinateKeys[] = {"Left", "Top", "Right", "Bottom"};
+// Kept only while on, after the others: a file written with it off reads as before it existed.
+constexpr FlagKey kFitImage{"Fit Image", &SettingsRecord::fitImage, false};
 
 // A flag is the other way from its default only when the file says so plainly.
 uint16_t ReadFlag(const FlagKey& flag)
@@ -92,6 +94,7 @@ void ReadSettings()
     if (SavedSettings.sizeAndLocation) ReadWindowRect(current);
     else std::copy(current, current + 4, SavedSettings.windowRect);
     for (const FlagKey& flag : kViewFlags) SavedSettings.*flag.field = ReadFlag(flag);
+    SavedSettings.fitImage = ReadFlag(kFitImage);
     int16_t delay = ReadProfileInt(SettingsFileName(), SettingsSectionName(), "Delay Time", kDefaultDelay);
     SavedSettings.delayTime = delay < 0 || delay > 99 ? kDefaultDelay : static_cast<uint16_t>(delay);
     Settings = SavedSettings;
@@ -117,6 +120,8 @@ void WriteSettings()
     }
     for (const FlagKey& flag : kViewFlags) WriteFlag(flag);
     WriteProfileString(SettingsFileName(), SettingsSectionName(), "Delay Time", std::to_string(Settings.delayTime));
+    if (Settings.fitImage) WriteFlag(kFitImage);
+    else DeleteProfileKey(SettingsFileName(), SettingsSectionName(), kFitImage.key);
 }
 
 StringId WhyNotSaved(ProfileCondition condition)

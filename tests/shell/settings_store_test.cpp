@@ -256,3 +256,21 @@ TEST(SettingsNoticeTest, AFileThatCannotBeReadWholeIsNamedOnceAtStartUp)
 }
 
 } // namespace
+
+// "Fit Image" is off unless the file says YES, and the file holds it only while it is on.
+TEST_F(SettingsStoreTest, FitImageIsKeptOnlyWhileOn)
+{
+    WriteProfile("Save Settings=YES\nFit Image=yes\n");
+    ProfileSettings(kProfileRead);
+    EXPECT_EQ(Settings.fitImage, 1);
+    Settings.fitImage = 0;
+    ProfileSettings(kProfileWrite);
+    EXPECT_EQ(ReadProfile().find("Fit Image"), std::string::npos) << ReadProfile();
+    Settings.fitImage = 1;
+    ProfileSettings(kProfileWrite);
+    std::string written = ReadProfile();
+    EXPECT_EQ(written.substr(written.size() - 28), "Delay Time=10\nFit Image=YES\n");
+    WriteProfile("Fit Image=1\n");
+    ProfileSettings(kProfileRead);
+    EXPECT_EQ(Settings.fitImage, 0);
+}

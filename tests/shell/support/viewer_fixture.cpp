@@ -114,6 +114,27 @@ Colour SeenAt(int32_t x, int32_t y)
     return VisibleColourAt(Shell.mainWindow, x, y);
 }
 
+namespace {
+
+std::vector<std::string> statusTexts;
+
+void RecordStatusText(Surface&, const std::vector<Rect>&, int32_t, int32_t, const FontSpec&, Colour,
+                      const std::string& text)
+{
+    statusTexts.push_back(text);
+}
+
+} // namespace
+
+std::vector<std::string> StatusBarTexts()
+{
+    statusTexts.clear();
+    Host.drawText = RecordStatusText;
+    InvalidateArea(Shell.statusBar, nullptr, false);
+    UpdateWindowNow(Shell.statusBar);
+    return statusTexts;
+}
+
 std::string LastBox()
 {
     return Headless.boxes.empty() ? "" : Headless.boxes.back().text;
