@@ -362,10 +362,13 @@ SubFormat CheckSubFormat(const Request& request, FormatId type, std::string& pro
 // Why the picture read cannot be written in this sub-format; "" when it can.
 std::string CannotWriteAs(SubFormat subFormat)
 {
+    const FormatRow* row = FormatOfSubFormat(subFormat);
+    if (row == nullptr) return "";
+    const SubFormatEntry& entry = row->subFormats[0].id == subFormat ? row->subFormats[0] : row->subFormats[1];
+    const SubFormatEntry& other = &entry == &row->subFormats[0] ? row->subFormats[1] : row->subFormats[0];
     uint16_t bitCount = CurrentImage.infoHeader.bitCount;
-    if (subFormat == kSubPcx28 && bitCount >= 8) return "PCX 2.8 holds at most 16 colours; use \"PCX 3.0\"";
-    if (subFormat == kSubBitmapRle && bitCount == 1) return "Bitmap RLE needs 16 or 256 colours; use \"Bitmap\"";
-    return "";
+    if (bitCount >= entry.fewestBits && bitCount <= entry.mostBits) return "";
+    return std::string(entry.name) + " " + entry.limit + "; use \"" + other.name + "\"";
 }
 
 // Saves the picture as the Save command would after the Save As dialog: the

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 #include "core/display.h"
 #include "core/state.h"
 #include "formats/drivers.h"
 #include "formats/gif.h"
 #include "resources/version.h"
+#include "tests/support/gif_stream.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -324,6 +326,33 @@ TEST(Converter, StandardInputAndOutputStandForASingleFile)
     std::string err;
     EXPECT_EQ(RunCommand("{ '" + ConverterPath() + "' '" + in + "' - --to ppm >/dev/full; }", &err), 1);
     EXPECT_EQ(err, "velmorin-convert: cannot write to standard output: No space left on device\n");
+}
+
+// A sub-format that cannot hold the picture read is refused before anything
+// is written, with the one of its type that can.
+TEST(Converter, ASubFormatThatCannotHoldThePictureIsRefused)
+{
+    std::string eightBits = ScratchPath("eight.gif"), oneBit = ScratchPath("one.bmp");
+    WriteFileBytes(eightBits, OneImageGif(2, 1, {0, 1}));
+    // 2 x 1 pixels of 1 bit: the headers, two colours, one row padded to 4 bytes.
+    WriteFileBytes(oneBit, Bytes{}.text("BM").u32le(66).u32le(0).u32le(62)
+                               .u32le(40).u32le(2).u32le(1).u16le(1).u16le(1).u32le(0).u32le(4)
+                               .u32le(0).u32le(0).u32le(0).u32le(0)
+                               .u32le(0).u32le(0xFFFFFF).u32le(0x80).data);
+    const std::tuple<std::string, std::string, const char*> cases[] = {
+        {eightBits, "'PCX 2.8'", "PCX 2.8 holds at most 16 colours; use \"PCX 3.0\""},
+        {oneBit, "'Bitmap RLE'", "Bitmap RLE needs 16 or 256 colours; use \"Bitmap\""},
+    };
+    std::string out = ScratchPath("refused.out");
+    for (const auto& [in, subFormat, problem] : cases) {
+        SCOPED_TRACE(problem);
+        std::string type = subFormat[1] == 'P' ? "pcx" : "bmp";
+        std::filesystem::remove(out + "." + type);
+        Outcome run = Convert("'" + in + "' '" + out + "." + type + "' --subformat " + subFormat);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, std::string("velmorin-convert: ") + problem + "\n");
+        EXPECT_FALSE(std::filesystem::exists(out + "." + type));
+    }
 }
 
 TEST(Converter, WhatCannotBeWrittenToStandardOutputIsAnError)

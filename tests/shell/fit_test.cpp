@@ -5,6 +5,7 @@
 
 #include "core/display.h"
 #include "platform/dialog.h"
+#include "platform/headless.h"
 #include "resources/commands.h"
 #include "shell/dialogs.h"
 #include "shell/shell.h"

@@ -16,6 +16,7 @@
 #include "core/image.h"
 #include "core/state.h"
 #include "formats/drivers.h"
+#include "platform/headless.h"
 #include "platform/host.h"
 #include "platform/message_box.h"
 #include "platform/strings.h"

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/state.h"
+#include "platform/headless.h"
 #include "resources/main_menu.h"
 #include "platform/host.h"
 #include "platform/profile.h"

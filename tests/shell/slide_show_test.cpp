@@ -10,6 +10,7 @@
 #include "formats/drivers.h"
 #include "groups/slide_show.h"
 #include "platform/file_dialog.h"
+#include "platform/headless.h"
 #include "platform/host.h"
 #include "platform/menu.h"
 #include "platform/message_box.h"

@@ -7,6 +7,7 @@
 #include "core/display.h"
 #include "core/state.h"
 #include "core/yield.h"
+#include "platform/headless.h"
 #include "platform/host.h"
 #include "platform/qt/qt_host.h"
 #include "resources/main_menu.h"
