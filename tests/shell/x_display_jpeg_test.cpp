@@ -25,6 +25,18 @@ protected:
     }
 };
 
+// Script lines: wait for the main window as kWaitForWindow does, but for up
+// to a minute, since a loaded machine can take longer to start the toolkit.
+const std::string kWaitLongForWindow =
+    "for i in $(seq 600); do xdotool search --name '^Velmorin  $' >/dev/null && break; sleep 0.1; done\n" +
+    std::string(kWaitForWindow);
+
+// Script lines: wait (at most 30 s) until the program ($pid) has used no
+// processor time for half a second: its load is done and shown.
+const char* const kWaitUntilIdle =
+    "last=-1; for i in $(seq 60); do sleep 0.5; now=$(awk '{ print $14 + $15 }' /proc/$pid/stat); "
+    "[ \"$now\" = \"$last\" ] && break; last=$now; done\n";
+
 // A PPM of the test pattern, width x height.
 std::string PatternPpm(const std::string& name, int width, int height)
 {
@@ -60,7 +72,7 @@ void ExpectShownCutAndSaved(const std::string& jpeg, const std::string& operatio
     std::filesystem::remove(saved);
     const int right = width - 20, bottom = height - 10;
     std::string w = std::to_string(width), h = std::to_string(height);
-    std::string body = "$viewer " + jpeg + " & pid=$!\n" + kWaitForWindow + "sleep 2\n"
+    std::string body = "$viewer " + jpeg + " & pid=$!\n" + kWaitLongForWindow + kWaitUntilIdle +
         "eval $(xdotool getwindowgeometry --shell $window)\n"
         "xdotool windowfocus --sync $window\n"
         // A fresh window's client area is 640 x 480 under its menu bar; the
@@ -88,31 +100,14 @@ void ExpectShownCutAndSaved(const std::string& jpeg, const std::string& operatio
     std::ifstream(origin) >> ox >> oy;
     Shot shot = ReadShot(shown);
     ASSERT_GT(shot.width, 0) << output;
-    int wrong = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const Rgb& c = want[size_t(y * width + x)];
-            wrong += shot.At(ox + x, oy + y) != RgbColour(c.red, c.green, c.blue);
-        }
-    EXPECT_EQ(wrong, 0) << "at the picture's place " << ox << ", " << oy;
+    EXPECT_EQ(PixelsDiffering(shot, ox, oy, want, width), 0) << "at the picture's place " << ox << ", " << oy;
 
-    std::string pillow;
-    ASSERT_EQ(RunCommand("/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
-                         "print(im.mode, im.info.get(\"compression\"), im.size, im.tobytes().hex())' '" + saved + "'",
-                         &pillow),
-              0)
-        << pillow << output;
-    char head[64];
-    std::snprintf(head, sizeof head, "RGB 0 (%d, %d) ", right - 30, bottom - 20);
-    std::string expected = head;
-    char hex[7];
-    for (int y = 20; y < bottom; ++y)
-        for (int x = 30; x < right; ++x) {
-            const Rgb& c = want[size_t(y * width + x)];
-            std::snprintf(hex, sizeof hex, "%02x%02x%02x", c.red, c.green, c.blue);
-            expected += hex;
-        }
-    EXPECT_EQ(pillow, expected + "\n");
+    EXPECT_EQ(PillowReads(saved), PillowTextOfPart(want, width, 30, 20, right, bottom)) << output;
+    // A plain 24-bit bitmap: bit count 24, no compression.
+    std::vector<uint8_t> file = ReadFileBytes(saved);
+    ASSERT_GE(file.size(), 34u);
+    EXPECT_EQ(file[28] | file[29] << 8, 24);
+    EXPECT_EQ(file[30] | file[31] << 8 | file[32] << 16 | file[33] << 24, 0);
 }
 
 TEST_F(XJpegTest, AProgressiveJpegIsShownAsDjpegDecodesItCutAndSavedAsABitmap)
@@ -140,16 +135,8 @@ int Copies(const Shot& shot, const std::vector<Rgb>& pixels, int width, int heig
     Colour first = RgbColour(pixels[0].red, pixels[0].green, pixels[0].blue);
     int copies = 0;
     for (int top = 0; top + height <= shot.height; ++top)
-        for (int left = 0; left + width <= shot.width; ++left) {
-            if (shot.At(left, top) != first) continue;
-            bool all = true;
-            for (int y = 0; y < height && all; ++y)
-                for (int x = 0; x < width && all; ++x) {
-                    const Rgb& c = pixels[size_t(y * width + x)];
-                    all = shot.At(left + x, top + y) == RgbColour(c.red, c.green, c.blue);
-                }
-            copies += all;
-        }
+        for (int left = 0; left + width <= shot.width; ++left)
+            copies += shot.At(left, top) == first && PixelsDiffering(shot, left, top, pixels, width) == 0;
     return copies;
 }
 
@@ -171,7 +158,7 @@ TEST_F(XJpegTest, ASlideShowMixesJpegGifAndBitmap)
     std::string shots = ScratchPath("shots");
     std::filesystem::remove_all(shots);
     std::filesystem::create_directories(shots);
-    std::string body = "$viewer " + list + " & pid=$!\n" + kWaitForWindow +
+    std::string body = "$viewer " + list + " & pid=$!\n" + kWaitLongForWindow +
                        "for i in $(seq -w 60); do import -window $window -depth 8 " + shots +
                        "/$i.ppm; sleep 0.3; done\n"
                        "kill $pid 2>/dev/null; wait $pid 2>/dev/null; true\n";
