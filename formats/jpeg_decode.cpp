@@ -19,6 +19,7 @@
 #include "formats/jpeg_orientation.h"
 
 char JpegLibraryMessage[kJpegMessageSize];
+static_assert(kJpegMessageSize >= JMSG_LENGTH_MAX, "room for any of the library's messages");
 
 namespace {
 
