@@ -24,8 +24,15 @@ static_assert(kJpegMessageSize >= JMSG_LENGTH_MAX, "room for any of the library'
 namespace {
 
 // Real encoders write at most a few dozen scans; each scan costs a pass over
-// the whole coefficient buffer, so thousands of empty ones would cost minutes.
+// its components' blocks, so thousands of empty ones would cost minutes.
 constexpr int kMaxScans = 200;
+// And all scans together may pass over at most 64 blocks for each byte of
+// the file, plus every block 8 times: real files stay well inside that (a
+// progressive photo passes over about one block a byte; a flat grey one,
+// whose scans are nearly empty, makes cjpeg's 6 passes), while a small file
+// of many empty scans over a large picture is refused before it costs seconds.
+constexpr uint64_t kScanBlocksPerByte = 64;
+constexpr uint64_t kScanPassesFree = 8;
 constexpr size_t kInputChunk = 16384;
 constexpr uint8_t kFakeEndOfImage[2] = {0xFF, JPEG_EOI};
 
@@ -40,6 +47,8 @@ struct DecodeContext {
     ErrorCode failure;          // what the escape returns
     bool ranOut;                // the file ended before the library was done
     uint16_t orientation;       // Exif, 1 to 8
+    int scansCounted;           // scans whose blocks are in scanBlocks
+    uint64_t scanBlocks;        // the blocks the scans so far pass over
     uint8_t input[kInputChunk];
     std::vector<uint8_t> row;   // the library's row when it cannot go straight to the picture
 };
@@ -116,10 +125,25 @@ void SkipInput(j_decompress_ptr info, long count)
     }
 }
 
-void CountScans(j_common_ptr info)
+uint64_t BlocksOf(const jpeg_component_info& component)
 {
-    auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-    if (decompress->input_scan_number > kMaxScans) Escape(ContextOf(info), kJpegBadScan);
+    // Each factor is below 2^16 / 8 + 1: no overflow.
+    return uint64_t{component.width_in_blocks} * component.height_in_blocks;
+}
+
+// Called by the library as it reads; a new scan adds its blocks to the work.
+void CountScans(j_common_ptr common)
+{
+    auto& info = *reinterpret_cast<j_decompress_ptr>(common);
+    DecodeContext& c = ContextOf(common);
+    if (info.input_scan_number > kMaxScans) Escape(c, kJpegBadScan);
+    if (info.input_scan_number == c.scansCounted) return;
+    c.scansCounted = info.input_scan_number;
+    uint64_t allBlocks = 0;
+    for (int i = 0; i < info.num_components; ++i) allBlocks += BlocksOf(info.comp_info[i]);
+    for (int i = 0; i < info.comps_in_scan; ++i) c.scanBlocks += BlocksOf(*info.cur_comp_info[i]);
+    if (c.scanBlocks > kScanBlocksPerByte * FileLength(InputFile) + kScanPassesFree * allBlocks)
+        Escape(c, kJpegBadScan);
 }
 
 void Prepare(DecodeContext& c)
@@ -163,12 +187,7 @@ bool DataCanFill(const jpeg_decompress_struct& info)
 {
     if (info.progressive_mode || info.arith_code) return true;
     uint64_t fewest = UINT64_MAX;
-    for (int i = 0; i < info.num_components; ++i) {
-        const jpeg_component_info& component = info.comp_info[i];
-        // Each factor is below 2^16 / 8 + 1: no overflow.
-        uint64_t blocks = uint64_t{component.width_in_blocks} * component.height_in_blocks;
-        fewest = std::min(fewest, blocks);
-    }
+    for (int i = 0; i < info.num_components; ++i) fewest = std::min(fewest, BlocksOf(info.comp_info[i]));
     uint64_t data = FileLength(InputFile) - std::min(FileLength(InputFile), FileTell(InputFile));
     data += info.src->bytes_in_buffer;
     return data >= fewest / 4;

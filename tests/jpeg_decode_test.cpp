@@ -362,6 +362,14 @@ TEST(JpegDecode, HostileFilesAreRefusedCheaply)
     EXPECT_EQ(LoadBytesWith(ReadJpeg, WithScansRepeated(progressive, 200 - scans), "scans.jpg"), kOk);
     EXPECT_EQ(LoadBytesWith(ReadJpeg, WithScansRepeated(progressive, 201 - scans), "scans.jpg"), kJpegBadScan);
 
+    // A flat 1024 x 1024 grey picture: its own 6 scans decode; 60 empty ones
+    // more would pass over its 16384 blocks far more often than its few
+    // kilobytes can honestly ask for.
+    std::vector<uint8_t> flat = ReadFileBytes(
+        MadeByTool("convert -size 1024x1024 xc:gray50 pgm:- | cjpeg -progressive -grayscale > f.jpg", "f.jpg"));
+    EXPECT_EQ(LoadBytesWith(ReadJpeg, flat, "flat.jpg"), kOk);
+    EXPECT_EQ(LoadBytesWith(ReadJpeg, WithScansRepeated(flat, 60), "flat.jpg"), kJpegBadScan);
+
     // 60000 x 60000 in a few hundred bytes: refused for its size before
     // anything is allocated. (Over 65500 the library refuses it itself.)
     EXPECT_EQ(LoadBytesWith(ReadJpeg, ClaimingSize(60000), "huge.jpg"), kBitmapMemory);
