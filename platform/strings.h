@@ -70,6 +70,7 @@ enum class [[nodiscard]] ErrorCode : uint16_t {
     kJpegBadRestart = 604,
     kJpegBadFrame = 605,
     kJpegBadScan = 606,
+    kJpegDamaged = 607,             // no text: the library's own is shown
     kSaveDropList = 700,
     kSaveLoopData = 701,
     kNoValidImages = 702,

@@ -1,5 +1,6 @@
 #include "tests/shell/support/x_display.h"
 
+#include <cstdio>
 #include <sstream>
 
 #include "tests/shell/support/viewer_fixture.h"
@@ -60,6 +61,38 @@ int PictureCopies(const Shot& shot, int width, int height)
         }
     }
     return found;
+}
+
+int PixelsDiffering(const Shot& shot, int left, int top, const std::vector<Rgb>& pixels, int width)
+{
+    int wrong = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const Rgb& c = pixels[i];
+        int x = left + int(i % size_t(width)), y = top + int(i / size_t(width));
+        wrong += shot.At(x, y) != RgbColour(c.red, c.green, c.blue);
+    }
+    return wrong;
+}
+
+std::string PillowReads(const std::string& path)
+{
+    std::string text;
+    RunCommand("/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+               "print(im.mode, im.size, im.tobytes().hex())' '" + path + "' 2>&1", &text);
+    return text;
+}
+
+std::string PillowTextOfPart(const std::vector<Rgb>& pixels, int width, int left, int top, int right, int bottom)
+{
+    std::string text = "RGB (" + std::to_string(right - left) + ", " + std::to_string(bottom - top) + ") ";
+    char hex[7];
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const Rgb& c = pixels[size_t(y * width + x)];
+            std::snprintf(hex, sizeof hex, "%02x%02x%02x", c.red, c.green, c.blue);
+            text += hex;
+        }
+    return text + "\n";
 }
 
 const char* const kWaitForWindow =
