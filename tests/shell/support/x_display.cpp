@@ -95,9 +95,12 @@ std::string PillowTextOfPart(const std::vector<Rgb>& pixels, int width, int left
     return text + "\n";
 }
 
+// A window that never comes ends the script: later steps would wait on an
+// empty window id for ever.
 const char* const kWaitForWindow =
-    "for i in $(seq 150); do window=$(xdotool search --name '^Velmorin  $' | head -n 1); "
-    "[ -n \"$window\" ] && break; sleep 0.1; done\n";
+    "for i in $(seq 600); do window=$(xdotool search --name '^Velmorin  $' | head -n 1); "
+    "[ -n \"$window\" ] && break; sleep 0.1; done\n"
+    "[ -n \"$window\" ] || { echo 'no viewer window came'; exit 1; }\n";
 
 std::string WaitForWindow(const std::string& search, bool gone)
 {
