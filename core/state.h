@@ -21,8 +21,9 @@ struct SettingsRecord {
     uint16_t invertCroppedArea;
     uint16_t backgroundCroppedArea;
     uint16_t frameImage;
+    uint16_t jpegQuality = 90;      // 1 to 100
 };
-static_assert(sizeof(SettingsRecord) == 32, "the settings are compared as one 32-byte block");
+static_assert(sizeof(SettingsRecord) == 34, "the settings are compared as one 34-byte block");
 
 extern SettingsRecord Settings;
 extern SettingsRecord SavedSettings;

@@ -49,3 +49,5 @@ ErrorCode CheckJpegSegment(uint16_t argument);
 
 // The reader of CurrentImage.path (the marker walk, then the decoding).
 ErrorCode ReadJpeg();
+// The writer of CurrentImage.path, at the "JPEG Quality" setting.
+ErrorCode WriteJpeg();

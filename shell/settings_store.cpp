@@ -17,6 +17,7 @@ namespace {
 
 constexpr size_t kValueCapacity = 40;
 constexpr uint16_t kDefaultDelay = 10;
+constexpr uint16_t kDefaultQuality = SettingsRecord{}.jpegQuality;
 
 struct FlagKey {
     const char* key;
@@ -94,6 +95,8 @@ void ReadSettings()
     for (const FlagKey& flag : kViewFlags) SavedSettings.*flag.field = ReadFlag(flag);
     int16_t delay = ReadProfileInt(SettingsFileName(), SettingsSectionName(), "Delay Time", kDefaultDelay);
     SavedSettings.delayTime = delay < 0 || delay > 99 ? kDefaultDelay : static_cast<uint16_t>(delay);
+    int16_t quality = ReadProfileInt(SettingsFileName(), SettingsSectionName(), "JPEG Quality", kDefaultQuality);
+    SavedSettings.jpegQuality = quality < 1 || quality > 100 ? kDefaultQuality : static_cast<uint16_t>(quality);
     Settings = SavedSettings;
     const int16_t* r = Settings.windowRect;
     MoveWindowTo(Shell.mainWindow, r[0], r[1], r[2] - r[0], r[3] - r[1], true);
@@ -117,6 +120,7 @@ void WriteSettings()
     }
     for (const FlagKey& flag : kViewFlags) WriteFlag(flag);
     WriteProfileString(SettingsFileName(), SettingsSectionName(), "Delay Time", std::to_string(Settings.delayTime));
+    WriteProfileString(SettingsFileName(), SettingsSectionName(), "JPEG Quality", std::to_string(Settings.jpegQuality));
 }
 
 StringId WhyNotSaved(ProfileCondition condition)

@@ -170,7 +170,18 @@ TEST_F(SettingsStoreTest, SavingWritesEveryKeyInOrder)
                              "Right=500\nBottom=350\nInvert Cropped Area=YES\nBackground Cropped Area=NO\n"
                              "Debug Enabled=YES\nCPU Sharing Enabled=YES\nFrame Image=YES\n"
                              "Horizontally Center Image=YES\nVertically Center Image=YES\n"
-                             "Status Bar Visible=YES\nContinuous Looping=YES\nDelay Time=5\n");
+                             "Status Bar Visible=YES\nContinuous Looping=YES\nDelay Time=5\nJPEG Quality=90\n");
+}
+
+TEST_F(SettingsStoreTest, AJpegQualityOutsideOneTo100Becomes90)
+{
+    const std::pair<const char*, uint16_t> cases[] = {
+        {"1", 1}, {"100", 100}, {"75", 75}, {"0", 90}, {"101", 90}, {"-5", 90}, {"abc", 90}};
+    for (auto [value, want] : cases) {
+        WriteProfile(std::string("JPEG Quality=") + value + "\n");
+        ProfileSettings(kProfileRead);
+        EXPECT_EQ(Settings.jpegQuality, want) << value;
+    }
 }
 
 TEST_F(SettingsStoreTest, WithoutSizeAndLocationTheCoordinatesAreRemoved)
