@@ -174,12 +174,5 @@ ErrorCode WriteJpeg()
     if (!image.deviceBitmap || !image.complete || width <= 0 || height <= 0) return kNothingToSave;
     // The frame header holds 16-bit sizes, and the library takes a little less.
     if (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION) return kWriteFileHeader;
-    if (!FileCreate(Output, image.path)) return Output.createFailure;
-    ErrorCode code = WriteFile();
-    if (code != kOk) {
-        FileDiscard(Output);
-        return code;
-    }
-    // The last bytes go out here: a full disk may show only now.
-    return FinishSave(Output) ? kOk : kWriteBitmapData;
+    return SaveWhole(Output, WriteFile, kWriteBitmapData);
 }
