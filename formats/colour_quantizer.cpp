@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdlib>
 #include <new>
 
 namespace {
@@ -15,6 +17,9 @@ constexpr uint32_t kCells = 1u << (3 * kCellBits);
 constexpr uint32_t kMaxColours = 256;
 constexpr uint32_t kExactSlots = 1024;     // four times the colours kept: short probes
 constexpr int kRefineRounds = 4;
+constexpr uint32_t kRegionBits = 5;        // per channel: regions 8 wide
+constexpr uint32_t kRegions = 1u << (3 * kRegionBits);
+constexpr int32_t kRegionWidth = 256 >> kRegionBits;
 
 struct Cell {
     uint32_t count;
@@ -232,32 +237,57 @@ int32_t Square(int32_t v)
     return v * v;
 }
 
-// The palette entry nearest to the colour: a walk out from its green along
-// the entries sorted by green, each way until green alone is farther than the best.
+// Squared distance from a channel value to the nearest and the farthest
+// value of [low, low + kRegionWidth).
+int32_t NearSquare(int32_t value, int32_t low)
+{
+    int32_t high = low + kRegionWidth - 1;
+    return Square(value < low ? low - value : value > high ? value - high : 0);
+}
+
+int32_t FarSquare(int32_t value, int32_t low)
+{
+    return Square(std::max(std::abs(value - low), std::abs(value - (low + kRegionWidth - 1))));
+}
+
+// An entry can be nearest to some colour of a region only when its nearest
+// point there is no farther than the farthest point of the entry that is
+// closest at its farthest: every other entry is kept out exactly.
+void ListRegionEntries(QuantizerRecord& q)
+{
+    q.regionStart.assign(kRegions + 1, 0);
+    q.regionEntries.clear();
+    std::vector<int32_t> near(q.palette.size());
+    for (uint32_t region = 0; region < kRegions; ++region) {
+        constexpr uint32_t kMask = (1u << kRegionBits) - 1;
+        int32_t low[3] = {int32_t(region >> (2 * kRegionBits)) * kRegionWidth,
+                          int32_t((region >> kRegionBits) & kMask) * kRegionWidth, int32_t(region & kMask) * kRegionWidth};
+        int32_t bound = INT32_MAX;
+        for (size_t i = 0; i < q.palette.size(); ++i) {
+            const Rgb& c = q.palette[i];
+            near[i] = NearSquare(c.red, low[0]) + NearSquare(c.green, low[1]) + NearSquare(c.blue, low[2]);
+            bound = std::min(bound, FarSquare(c.red, low[0]) + FarSquare(c.green, low[1]) + FarSquare(c.blue, low[2]));
+        }
+        for (size_t i = 0; i < q.palette.size(); ++i)
+            if (near[i] <= bound) q.regionEntries.push_back(static_cast<uint8_t>(i));
+        q.regionStart[region + 1] = static_cast<uint32_t>(q.regionEntries.size());
+    }
+}
+
 uint8_t Nearest(const QuantizerRecord& q, int32_t red, int32_t green, int32_t blue)
 {
-    const std::vector<uint8_t>& order = q.byGreen;
-    auto start = std::lower_bound(order.begin(), order.end(), green,
-                                  [&q](uint8_t index, int32_t g) { return q.palette[index].green < g; });
-    size_t up = static_cast<size_t>(start - order.begin()), down = up;
-    uint8_t best = order[std::min(up, order.size() - 1)];
+    constexpr uint32_t kShift = 8 - kRegionBits;
+    uint32_t region = uint32_t(red) >> kShift << (2 * kRegionBits) | uint32_t(green) >> kShift << kRegionBits |
+                      uint32_t(blue) >> kShift;
+    uint8_t best = 0;
     int32_t bestDistance = INT32_MAX;
-    auto consider = [&](uint8_t index) {
+    for (uint32_t k = q.regionStart[region]; k < q.regionStart[region + 1]; ++k) {
+        uint8_t index = q.regionEntries[k];
         const Rgb& c = q.palette[index];
         int32_t d = Square(red - c.red) + Square(green - c.green) + Square(blue - c.blue);
         if (d < bestDistance) {
             bestDistance = d;
             best = index;
-        }
-    };
-    while (up < order.size() || down > 0) {
-        if (up < order.size()) {
-            if (Square(q.palette[order[up]].green - green) >= bestDistance) up = order.size();
-            else consider(order[up++]);
-        }
-        if (down > 0) {
-            if (Square(q.palette[order[down - 1]].green - green) >= bestDistance) down = 0;
-            else consider(order[--down]);
         }
     }
     return best;
@@ -311,10 +341,11 @@ ErrorCode QuantizePicture(QuantizerRecord& q)
     } catch (const std::bad_alloc&) {
         return kLineBufferMemory;
     }
-    q.byGreen.clear();
-    for (size_t i = 0; i < q.palette.size(); ++i) q.byGreen.push_back(static_cast<uint8_t>(i));
-    std::stable_sort(q.byGreen.begin(), q.byGreen.end(),
-                     [&q](uint8_t a, uint8_t b) { return q.palette[a].green < q.palette[b].green; });
+    try {
+        ListRegionEntries(q);
+    } catch (const std::bad_alloc&) {
+        return kLineBufferMemory;
+    }
     return kOk;
 }
 

@@ -14,7 +14,10 @@ struct QuantizerRecord {
     // The rest is the quantizer's own.
     std::vector<uint32_t> exactKeys;    // open addressing: colour + 1; 0 is an empty slot
     std::vector<uint8_t> exactIndices;
-    std::vector<uint8_t> byGreen;       // palette indices, greenest last
+    // For each of 32,768 colour regions, the palette entries that can be
+    // nearest to a colour in it: regionEntries[regionStart[r] .. regionStart[r + 1]).
+    std::vector<uint32_t> regionStart;
+    std::vector<uint8_t> regionEntries;
     std::vector<int32_t> errors;        // Floyd-Steinberg: two rows of spread error, 16ths
 };
 
