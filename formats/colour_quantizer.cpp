@@ -20,6 +20,7 @@ constexpr int kRefineRounds = 4;
 constexpr uint32_t kRegionBits = 5;        // per channel: regions 8 wide
 constexpr uint32_t kRegions = 1u << (3 * kRegionBits);
 constexpr int32_t kRegionWidth = 256 >> kRegionBits;
+constexpr uint16_t kUnlisted = 0xFFFF;
 
 struct Cell {
     uint32_t count;
@@ -253,41 +254,40 @@ int32_t FarSquare(int32_t value, int32_t low)
 // An entry can be nearest to some colour of a region only when its nearest
 // point there is no farther than the farthest point of the entry that is
 // closest at its farthest: every other entry is kept out exactly.
-void ListRegionEntries(QuantizerRecord& q)
+void ListRegionEntries(QuantizerRecord& q, uint32_t region)
 {
-    q.regionStart.assign(kRegions + 1, 0);
-    q.regionEntries.clear();
-    std::vector<int32_t> near(q.palette.size());
-    for (uint32_t region = 0; region < kRegions; ++region) {
-        constexpr uint32_t kMask = (1u << kRegionBits) - 1;
-        int32_t low[3] = {int32_t(region >> (2 * kRegionBits)) * kRegionWidth,
-                          int32_t((region >> kRegionBits) & kMask) * kRegionWidth, int32_t(region & kMask) * kRegionWidth};
-        int32_t bound = INT32_MAX;
-        for (size_t i = 0; i < q.palette.size(); ++i) {
-            const Rgb& c = q.palette[i];
-            near[i] = NearSquare(c.red, low[0]) + NearSquare(c.green, low[1]) + NearSquare(c.blue, low[2]);
-            bound = std::min(bound, FarSquare(c.red, low[0]) + FarSquare(c.green, low[1]) + FarSquare(c.blue, low[2]));
-        }
-        for (size_t i = 0; i < q.palette.size(); ++i)
-            if (near[i] <= bound) q.regionEntries.push_back(static_cast<uint8_t>(i));
-        q.regionStart[region + 1] = static_cast<uint32_t>(q.regionEntries.size());
+    constexpr uint32_t kMask = (1u << kRegionBits) - 1;
+    int32_t low[3] = {int32_t(region >> (2 * kRegionBits)) * kRegionWidth,
+                      int32_t((region >> kRegionBits) & kMask) * kRegionWidth, int32_t(region & kMask) * kRegionWidth};
+    int32_t near[kMaxColours];
+    int32_t bound = INT32_MAX;
+    for (size_t i = 0; i < q.palette.size(); ++i) {
+        const Rgb& c = q.palette[i];
+        near[i] = NearSquare(c.red, low[0]) + NearSquare(c.green, low[1]) + NearSquare(c.blue, low[2]);
+        bound = std::min(bound, FarSquare(c.red, low[0]) + FarSquare(c.green, low[1]) + FarSquare(c.blue, low[2]));
     }
+    uint8_t* entries = q.regionEntries.get() + region * q.palette.size();
+    uint16_t count = 0;
+    for (size_t i = 0; i < q.palette.size(); ++i)
+        if (near[i] <= bound) entries[count++] = static_cast<uint8_t>(i);
+    q.regionCount[region] = count;
 }
 
-uint8_t Nearest(const QuantizerRecord& q, int32_t red, int32_t green, int32_t blue)
+uint8_t Nearest(QuantizerRecord& q, int32_t red, int32_t green, int32_t blue)
 {
     constexpr uint32_t kShift = 8 - kRegionBits;
     uint32_t region = uint32_t(red) >> kShift << (2 * kRegionBits) | uint32_t(green) >> kShift << kRegionBits |
                       uint32_t(blue) >> kShift;
+    if (q.regionCount[region] == kUnlisted) ListRegionEntries(q, region);
+    const uint8_t* entries = q.regionEntries.get() + region * q.palette.size();
     uint8_t best = 0;
     int32_t bestDistance = INT32_MAX;
-    for (uint32_t k = q.regionStart[region]; k < q.regionStart[region + 1]; ++k) {
-        uint8_t index = q.regionEntries[k];
-        const Rgb& c = q.palette[index];
+    for (uint16_t k = 0; k < q.regionCount[region]; ++k) {
+        const Rgb& c = q.palette[entries[k]];
         int32_t d = Square(red - c.red) + Square(green - c.green) + Square(blue - c.blue);
         if (d < bestDistance) {
             bestDistance = d;
-            best = index;
+            best = entries[k];
         }
     }
     return best;
@@ -341,8 +341,10 @@ ErrorCode QuantizePicture(QuantizerRecord& q)
     } catch (const std::bad_alloc&) {
         return kLineBufferMemory;
     }
+    // At most 8 MB, of which only the regions the pixels meet are touched.
     try {
-        ListRegionEntries(q);
+        q.regionCount.assign(kRegions, kUnlisted);
+        q.regionEntries.reset(new uint8_t[kRegions * q.palette.size()]);
     } catch (const std::bad_alloc&) {
         return kLineBufferMemory;
     }

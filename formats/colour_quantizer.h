@@ -3,6 +3,7 @@
 // palette files. The picture itself stays as it is.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/image.h"
@@ -15,9 +16,11 @@ struct QuantizerRecord {
     std::vector<uint32_t> exactKeys;    // open addressing: colour + 1; 0 is an empty slot
     std::vector<uint8_t> exactIndices;
     // For each of 32,768 colour regions, the palette entries that can be
-    // nearest to a colour in it: regionEntries[regionStart[r] .. regionStart[r + 1]).
-    std::vector<uint32_t> regionStart;
-    std::vector<uint8_t> regionEntries;
+    // nearest to a colour in it, listed when a pixel first falls there: the
+    // first regionCount[r] entries of row r of regionEntries (a row a
+    // palette long).
+    std::vector<uint16_t> regionCount;
+    std::unique_ptr<uint8_t[]> regionEntries;
     std::vector<int32_t> errors;        // Floyd-Steinberg: two rows of spread error, 16ths
 };
 
