@@ -207,6 +207,17 @@ bool FinishSave(File& output)
     return true;
 }
 
+ErrorCode SaveWhole(File& output, ErrorCode (*writeFile)(), ErrorCode lastBytesCode)
+{
+    if (!FileCreate(output, CurrentImage.path)) return output.createFailure;
+    ErrorCode code = writeFile();
+    if (code != kOk) {
+        FileDiscard(output);
+        return code;
+    }
+    return FinishSave(output) ? kOk : lastBytesCode;
+}
+
 void FinishLoad(LoadSize size)
 {
     ImageRecord& image = CurrentImage;

@@ -22,8 +22,9 @@ struct SettingsRecord {
     uint16_t backgroundCroppedArea;
     uint16_t frameImage;
     uint16_t fitImage;              // large pictures shrink to the window
+    uint16_t jpegQuality = 90;      // 1 to 100
 };
-static_assert(sizeof(SettingsRecord) == 34, "the settings are compared as one 34-byte block");
+static_assert(sizeof(SettingsRecord) == 36, "the settings are compared as one 36-byte block");
 
 extern SettingsRecord Settings;
 extern SettingsRecord SavedSettings;

@@ -306,12 +306,5 @@ ErrorCode WriteBmp()
     if (!image.deviceBitmap || !image.complete) return kNothingToSave;
     if (SaveChoice.bitCount != image.infoHeader.bitCount) return kNotImplemented;
     if (SaveChoice.subFormat == kSubBitmapRle && image.infoHeader.bitCount == 24) return kBmpRleTrueColour;
-    if (!FileCreate(Output, image.path)) return Output.createFailure;
-    ErrorCode code = WriteFile();
-    if (code != kOk) {
-        FileDiscard(Output);
-        return code;
-    }
-    // The last bytes go out here: a full disk may show only now.
-    return FinishSave(Output) ? kOk : kWriteBitmapData;
+    return SaveWhole(Output, WriteFile, kWriteBitmapData);
 }

@@ -24,7 +24,7 @@ constexpr FormatRow kProgramFormats[] = {
      {{kSubBitmap, "Bitmap"}, {kSubBitmapRle, "Bitmap RLE", 4, 24, "needs 16 or 256 colours"}}},
     {kFormatPcx, "PCX", "PCX", "ZSoft (*.PCX)", ReadPcx, WritePcx, nullptr, PcxReport, kBadImageHeader, 5,
      {{kSubPcx30, "PCX 3.0"}, {kSubPcx28, "PCX 2.8", 1, 4, "holds at most 16 colours"}}},
-    {kFormatJpeg, "JPG", "JPG", "JPEG (*.JPG)", ReadJpeg, nullptr, ReportJpegFailure, JpegReport, kBadImageHeader, 3,
+    {kFormatJpeg, "JPG", "JPG", "JPEG (*.JPG)", ReadJpeg, WriteJpeg, ReportJpegFailure, JpegReport, kBadImageHeader, 3,
      {{kSubJpeg, "JPEG 1.01"}, {kSubJpeg, "JPEG 1.01"}}},
     {kFormatGroup, "VLS", "VLS", "Velmorin (*.VLS)", nullptr, nullptr, nullptr, nullptr, kBadImageHeader, 0,
      {{kSubGroup, "Group"}, {kSubGroup, "Group"}}},

@@ -67,3 +67,6 @@ extern char JpegLibraryMessage[kJpegMessageSize];
 
 // The JPEG row's failure message: the library's words for kJpegDamaged.
 void ReportJpegFailure(ErrorCode code);
+
+// The writer of CurrentImage.path, at the "JPEG Quality" setting.
+ErrorCode WriteJpeg();

@@ -17,6 +17,8 @@ namespace {
 
 constexpr size_t kValueCapacity = 40;
 constexpr uint16_t kDefaultDelay = 10;
+constexpr uint16_t kDefaultQuality = SettingsRecord{}.jpegQuality;
+constexpr const char* kJpegQualityKey = "JPEG Quality";
 
 struct FlagKey {
     const char* key;
@@ -97,6 +99,8 @@ void ReadSettings()
     SavedSettings.fitImage = ReadFlag(kFitImage);
     int16_t delay = ReadProfileInt(SettingsFileName(), SettingsSectionName(), "Delay Time", kDefaultDelay);
     SavedSettings.delayTime = delay < 0 || delay > 99 ? kDefaultDelay : static_cast<uint16_t>(delay);
+    int16_t quality = ReadProfileInt(SettingsFileName(), SettingsSectionName(), kJpegQualityKey, kDefaultQuality);
+    SavedSettings.jpegQuality = quality < 1 || quality > 100 ? kDefaultQuality : static_cast<uint16_t>(quality);
     Settings = SavedSettings;
     const int16_t* r = Settings.windowRect;
     MoveWindowTo(Shell.mainWindow, r[0], r[1], r[2] - r[0], r[3] - r[1], true);
@@ -122,6 +126,11 @@ void WriteSettings()
     WriteProfileString(SettingsFileName(), SettingsSectionName(), "Delay Time", std::to_string(Settings.delayTime));
     if (Settings.fitImage) WriteFlag(kFitImage);
     else DeleteProfileKey(SettingsFileName(), SettingsSectionName(), kFitImage.key);
+    // Like Fit Image, kept only when not the default, so that a file written
+    // before JPEG saving existed reads back the same.
+    if (Settings.jpegQuality != kDefaultQuality)
+        WriteProfileString(SettingsFileName(), SettingsSectionName(), kJpegQualityKey, std::to_string(Settings.jpegQuality));
+    else DeleteProfileKey(SettingsFileName(), SettingsSectionName(), kJpegQualityKey);
 }
 
 StringId WhyNotSaved(ProfileCondition condition)

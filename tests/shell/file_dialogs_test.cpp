@@ -212,7 +212,8 @@ TEST_F(FileDialogsTest, OkHandsTheChoiceToTheWriter)
     EXPECT_EQ(lastSaveType, kFormatJpeg);
     EXPECT_EQ(CurrentImage.path, ScratchPath("pict.jpg"));
     ASSERT_EQ(Recorded.boxes.size(), 1u);
-    EXPECT_EQ(Recorded.boxes[0], "Velmorin  |NOT IMPLEMENTED YET !!!!\n\nFile - pict.jpg\n\nFormat - JPG");
+    // No picture: the JPEG writer itself says so.
+    EXPECT_EQ(Recorded.boxes[0], "Velmorin  |No image(s) to save.\n\nFile - pict.jpg\n\nFormat - JPG");
 }
 
 TEST_F(FileDialogsTest, ADropListIsSavedAsDragDropBesideIt)
