@@ -32,8 +32,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: velmorin-convert IN OUT [--subformat NAME]\n"
-    "       velmorin-convert --to TYPE -o DIR FILE... [--subformat NAME]\n"
+    "usage: velmorin-convert IN OUT [--subformat NAME] [--quality N]\n"
+    "       velmorin-convert --to TYPE -o DIR FILE... [--subformat NAME] [--quality N]\n"
     "       velmorin-convert --info IN\n"
     "       velmorin-convert --help\n"
     "       velmorin-convert --version\n";
@@ -41,25 +41,26 @@ const char kUsage[] =
 const char kHelp[] =
     "Reads a picture (any file the viewer opens) and writes it out.\n"
     "\n"
-    "  velmorin-convert IN OUT       write the picture by OUT's extension: GIF, BMP\n"
-    "                                or PCX as the viewer's Save command does, or\n"
-    "                                PPM (binary, in the colours the viewer shows);\n"
+    "  velmorin-convert IN OUT       write the picture by OUT's extension: GIF, BMP,\n"
+    "                                PCX or JPG as the viewer's Save command does,\n"
+    "                                or PPM (binary, in the colours the viewer shows);\n"
     "                                IN \"-\" reads standard input, OUT \"-\" writes\n"
     "                                standard output in the type --to names\n"
     "  velmorin-convert --to TYPE -o DIR FILE...\n"
     "                                write every FILE into the folder DIR as TYPE\n"
-    "                                (gif, bmp, pcx or ppm), its name kept and its\n"
+    "                                (gif, bmp, pcx, jpg or ppm), its name kept and its\n"
     "                                extension replaced; a file already there is\n"
     "                                replaced unless it is one of the FILEs, a\n"
     "                                second FILE of the same name is refused; a\n"
     "                                file that fails is reported and\n"
     "                                the rest are still converted\n"
     "      --subformat NAME          the sub-format to save in: \"GIF 87a\",\n"
-    "                                \"GIF 89a\", \"Bitmap\", \"Bitmap RLE\", \"PCX 2.8\"\n"
-    "                                or \"PCX 3.0\"; by default the one the Save As\n"
-    "                                dialog would propose for the picture read;\n"
-    "                                one the picture cannot be written in (PCX 2.8\n"
-    "                                of 256 colours, Bitmap RLE of 2) is refused\n"
+    "                                \"GIF 89a\", \"Bitmap\", \"Bitmap RLE\", \"PCX 2.8\",\n"
+    "                                \"PCX 3.0\" or \"JPEG 1.01\"; by default the one\n"
+    "                                the Save As dialog would propose for the picture\n"
+    "                                read; one the picture cannot be written in (PCX\n"
+    "                                2.8 of 256 colours, Bitmap RLE of 2) is refused\n"
+    "      --quality N               the JPEG quality, 1 to 100 (default 90)\n"
     "  velmorin-convert --info IN    print every block report of IN (caption line,\n"
     "                                then its text) in file order\n"
     "\n"
@@ -269,6 +270,8 @@ struct Request {
     std::string typeName;          // --to's
     bool folderGiven = false;
     std::string folder;            // -o's: the batch form
+    bool qualityGiven = false;
+    uint16_t quality = 0;          // --quality's, 1 to 100
     std::string problem;
 };
 
@@ -298,6 +301,16 @@ std::string BatchProblem(const Request& request)
     return "";
 }
 
+// --quality's value: a whole number from 1 to 100.
+uint16_t QualityNamed(const std::string& value, Request& request)
+{
+    if (!request.problem.empty()) return 0;
+    bool digits = !value.empty() && value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos;
+    int quality = digits ? std::atoi(value.c_str()) : 0;
+    if (quality < 1 || quality > 100) request.problem = "--quality needs a number from 1 to 100, not \"" + value + "\"";
+    return static_cast<uint16_t>(quality);
+}
+
 // Options may stand anywhere; "--" ends them, so that a file may begin with "-".
 Request ReadCommandLine(int argc, char** argv)
 {
@@ -314,6 +327,10 @@ Request ReadCommandLine(int argc, char** argv)
         } else if (options && arg == "--to") {
             request.typeName = OptionValue(argc, argv, i, "--to needs a type", request);
             request.typeGiven = true;
+        } else if (options && arg == "--quality") {
+            std::string value = OptionValue(argc, argv, i, "--quality needs a number from 1 to 100", request);
+            request.quality = QualityNamed(value, request);
+            request.qualityGiven = true;
         } else if (options && arg == "-o") {
             request.folder = OptionValue(argc, argv, i, "-o needs a folder", request);
             request.folderGiven = true;
@@ -331,6 +348,8 @@ Request ReadCommandLine(int argc, char** argv)
     if (actions > 1) request.problem = "--info, --help and --version go alone";
     else if (request.action != Request::kConvert && request.subFormatGiven)
         request.problem = "--subformat goes only with IN and OUT";
+    else if (request.action != Request::kConvert && request.qualityGiven)
+        request.problem = "--quality goes only with converting";
     else if (std::string batch = BatchProblem(request); !batch.empty())
         request.problem = batch;
     else if (request.folderGiven)
@@ -362,10 +381,13 @@ SubFormat CheckSubFormat(const Request& request, FormatId type, std::string& pro
 // Why the picture read cannot be written in this sub-format; "" when it can.
 std::string CannotWriteAs(SubFormat subFormat)
 {
+    const FormatRow* row = FormatOfSubFormat(subFormat);
+    if (row == nullptr) return "";
+    const SubFormatEntry& entry = row->subFormats[0].id == subFormat ? row->subFormats[0] : row->subFormats[1];
+    const SubFormatEntry& other = &entry == &row->subFormats[0] ? row->subFormats[1] : row->subFormats[0];
     uint16_t bitCount = CurrentImage.infoHeader.bitCount;
-    if (subFormat == kSubPcx28 && bitCount >= 8) return "PCX 2.8 holds at most 16 colours; use \"PCX 3.0\"";
-    if (subFormat == kSubBitmapRle && bitCount == 1) return "Bitmap RLE needs 16 or 256 colours; use \"Bitmap\"";
-    return "";
+    if (bitCount >= entry.fewestBits && bitCount <= entry.mostBits) return "";
+    return std::string(entry.name) + " " + entry.limit + "; use \"" + other.name + "\"";
 }
 
 // Saves the picture as the Save command would after the Save As dialog: the
@@ -608,6 +630,8 @@ int RunConverter(int argc, char** argv)
     if (!problem.empty()) return Usage(problem);
     SubFormat subFormat = CheckSubFormat(request, kind.type, problem);
     if (!problem.empty()) return Usage(problem);
+    if (request.qualityGiven && kind.type != kFormatJpeg) return Usage("--quality goes only with JPEG output");
+    if (request.qualityGiven) Settings.jpegQuality = request.quality;
     if (request.folderGiven) return ConvertBatch(request, kind, subFormat);
 
     StandardFiles standard;

@@ -66,6 +66,8 @@ void ClearImage()
     image.rowBytes = 0;
     View.originX = 0;
     View.originY = 0;
+    View.shownWidth = 0;
+    View.shownHeight = 0;
     image.complete = 0;
     image.colorUsage = 0;
     View.paletteChanges = 0;
@@ -204,6 +206,18 @@ bool FinishSave(File& output)
     image.progressPercent = 100;
     InvalidateStatusField(kStatusProgress);
     return true;
+}
+
+ErrorCode SaveWhole(ErrorCode (*writeFile)(File& output), ErrorCode lastBytesCode)
+{
+    File output;
+    if (!FileCreate(output, CurrentImage.path)) return output.createFailure;
+    ErrorCode code = writeFile(output);
+    if (code != kOk) {
+        FileDiscard(output);
+        return code;
+    }
+    return FinishSave(output) ? kOk : lastBytesCode;
 }
 
 void FinishLoad(LoadSize size)
@@ -403,8 +417,13 @@ ErrorCode ShowFinishedRow(uint32_t rowsDone, int32_t row)
 void InvalidatePictureRow(int32_t row)
 {
     const ImageRecord& image = CurrentImage;
-    int32_t top = View.originY + row;
-    Display.invalidateRect(ClientBox{View.originX, top, View.originX + image.infoHeader.width, top + 1}, false);
+    int32_t width = image.infoHeader.width, height = image.infoHeader.height;
+    // Shrunk, a row may begin no shown row of its own, but it is part of the one it falls in.
+    int32_t bottom = PictureToShown(row + 1, height, View.shownHeight);
+    int32_t top = std::min(PictureToShown(row, height, View.shownHeight), bottom - 1);
+    int32_t right = View.shownWidth > 0 ? View.shownWidth : width;
+    Display.invalidateRect(ClientBox{View.originX, View.originY + top, View.originX + right, View.originY + bottom},
+                           false);
 }
 
 Rgb DisplayColour(uint8_t index)

@@ -110,6 +110,10 @@ void RecordOutputSize(File& output, uint16_t flag);
 // target, records its size, progress 100. False, with fileSize as it was,
 // when the file could not be put in place.
 bool FinishSave(File& output);
+// A whole save into a File of its own: created beside CurrentImage.path,
+// filled by writeFile, then put in place (lastBytesCode when only that fails,
+// as a full disk may show only then); discarded on any failure.
+ErrorCode SaveWhole(ErrorCode (*writeFile)(File& output), ErrorCode lastBytesCode);
 enum LoadSize : uint16_t {
     kSizeUnchanged = 0,
     kSizeOfInputFile = 1,   // the file just read is the picture's size

@@ -21,11 +21,22 @@ struct SettingsRecord {
     uint16_t invertCroppedArea;
     uint16_t backgroundCroppedArea;
     uint16_t frameImage;
+    uint16_t fitImage;              // large pictures shrink to the window
+    uint16_t jpegQuality = 90;      // 1 to 100
 };
-static_assert(sizeof(SettingsRecord) == 32, "the settings are compared as one 32-byte block");
+static_assert(sizeof(SettingsRecord) == 36, "the settings are compared as one 36-byte block");
 
 extern SettingsRecord Settings;
 extern SettingsRecord SavedSettings;
+
+// The zoom steps, 1/8 to 8 times.
+struct ZoomFactor {
+    int32_t numerator, denominator;
+};
+constexpr ZoomFactor kZoomSteps[] = {{1, 8}, {1, 6}, {1, 4}, {1, 3}, {1, 2}, {2, 3}, {1, 1},
+                                     {3, 2}, {2, 1}, {3, 1}, {4, 1}, {6, 1}, {8, 1}};
+constexpr uint16_t kZoomStepCount = sizeof kZoomSteps / sizeof kZoomSteps[0];
+constexpr uint16_t kActualSizeStep = 6;
 
 struct ViewRecord {
     // Client position of the picture's top-left corner, the negated scroll
@@ -40,8 +51,19 @@ struct ViewRecord {
     uint16_t fullScreen;
     int16_t restoreRect[4];
     uint16_t paletteChanges;
+    // The picture's size on the screen: its own at 100 %, else as fit or
+    // zoom scale it; 0 until a picture is laid out.
+    int32_t shownWidth;
+    int32_t shownHeight;
+    uint16_t zoomStep = kActualSizeStep;    // the zoom while fit is off
 };
 extern ViewRecord View;
+
+// A picture `picture` pixels across shown `shown` across: shown pixel s shows
+// picture pixel s x picture / shown, rounded down (also left of the origin),
+// so picture pixel p begins at shown pixel p x shown / picture, rounded up.
+int32_t ShownToPicture(int32_t s, int32_t picture, int32_t shown);
+int32_t PictureToShown(int32_t p, int32_t picture, int32_t shown);
 
 struct SlideShowRecord {
     uint16_t active = 0;

@@ -300,13 +300,5 @@ ErrorCode WriteBmp()
     if (!image.deviceBitmap || !image.complete) return kNothingToSave;
     if (SaveChoice.bitCount != image.infoHeader.bitCount) return kNotImplemented;
     if (SaveChoice.subFormat == kSubBitmapRle && image.infoHeader.bitCount == 24) return kBmpRleTrueColour;
-    File out;
-    if (!FileCreate(out, image.path)) return out.createFailure;
-    ErrorCode code = WriteFile(out);
-    if (code != kOk) {
-        FileDiscard(out);
-        return code;
-    }
-    // The last bytes go out here: a full disk may show only now.
-    return FinishSave(out) ? kOk : kWriteBitmapData;
+    return SaveWhole(WriteFile, kWriteBitmapData);
 }

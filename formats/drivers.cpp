@@ -34,6 +34,20 @@ void AppendPictureLimit()
     AppendMessage(line);
 }
 
+// Ends messageText with the file and the format, shows it, and forgets the
+// names the failed load left.
+void ShowMessageAbout(FormatId format)
+{
+    AppendMessage("\n\nFile - ");
+    AppendMessage(CurrentImage.fileTitle.c_str());
+    AppendMessage("\n\nFormat - ");
+    AppendMessage(FormatName(format));
+    Display.messageBox(messageText, TitleText, kIconExclamation);
+    CurrentImage.fileTitle.clear();
+    SlideShow.listTitle.clear();
+    InvalidateStatusField(kStatusFileName);
+}
+
 } // namespace
 
 const char* FormatName(FormatId format)
@@ -160,14 +174,14 @@ void ReportError(ErrorCode code, FormatId format)
     messageText[0] = '\0';
     AppendMessage(text);
     if (code == kBitmapMemory && RefusedPictureBytes != 0) AppendPictureLimit();
-    AppendMessage("\n\nFile - ");
-    AppendMessage(CurrentImage.fileTitle.c_str());
-    AppendMessage("\n\nFormat - ");
-    AppendMessage(FormatName(format));
-    Display.messageBox(messageText, TitleText, kIconExclamation);
-    CurrentImage.fileTitle.clear();
-    SlideShow.listTitle.clear();
-    InvalidateStatusField(kStatusFileName);
+    ShowMessageAbout(format);
+}
+
+void ReportErrorText(const char* text, FormatId format)
+{
+    messageText[0] = '\0';
+    AppendMessage(text);
+    ShowMessageAbout(format);
 }
 
 void ShowFixedMessage(FixedMessage message)

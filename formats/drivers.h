@@ -39,6 +39,8 @@ ErrorCode SaveByType(FormatId type);
 SubFormat SubFormatForType(FormatId type, SubFormat initialSubFormat);
 ErrorCode LoadQuietly();
 void ReportError(ErrorCode code, FormatId format);
+// ReportError's box around a text that is not in the string table.
+void ReportErrorText(const char* text, FormatId format);
 // A failure of this format's reader, in its own words (a wave's are the sound
 // service's) or ReportError's.
 struct FormatRow;

@@ -13,6 +13,12 @@
 struct SubFormatEntry {
     SubFormat id;
     const char* name;               // the Save As list's and --subformat's: "GIF 87a"
+    // The converter writes it only from a picture of these bits per pixel;
+    // from another it names limit ("holds at most 16 colours") and the
+    // format's other sub-format.
+    uint8_t fewestBits = 1;
+    uint8_t mostBits = 24;
+    const char* limit = nullptr;
 };
 
 struct FormatRow {

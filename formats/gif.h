@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "formats/lzw_encoder.h"
 #include "platform/file.h"
 #include "platform/strings.h"
 
@@ -56,6 +57,8 @@ ErrorCode DecodeGifImage(bool interlaced);
 // Writes the LZW code size and the image data sub-blocks of the picture to
 // out: 0, or an error code. Pixels are masked to the colour table's size.
 ErrorCode EncodeGifImage(File& out, uint8_t rootSize, uint8_t pixelMask);
+// The same for the rows a source gives, one index per pixel.
+ErrorCode EncodeGifRows(File& out, uint8_t rootSize, uint8_t pixelMask, const LzwPixelSource& source);
 // Writes a block and pushes it to the disk, so that a full disk is blamed on
 // the block that met it.
 bool WriteGifBlock(File& out, const void* data, size_t size);

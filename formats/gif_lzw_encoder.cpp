@@ -72,21 +72,26 @@ bool WriteSubBlock(void* context, const uint8_t* bytes, size_t count, bool last)
 
 } // namespace
 
+ErrorCode EncodeGifRows(File& out, uint8_t rootSize, uint8_t pixelMask, const LzwPixelSource& source)
+{
+    std::unique_ptr<LzwEncoder> encoder(new (std::nothrow) LzwEncoder());
+    if (!encoder) return kGifStringTableMemory;
+    if (ErrorCode code = WriteBytes(out, &rootSize, 1, kWriteBitmapData); code != kOk) return code;
+    encoder->source = source;
+    encoder->sink = LzwByteSink{WriteSubBlock, &out};
+    encoder->root = rootSize;
+    encoder->pixelMask = pixelMask;
+    return LzwEncode(*encoder);
+}
+
 ErrorCode EncodeGifImage(File& out, uint8_t rootSize, uint8_t pixelMask)
 {
     const ImageRecord& image = CurrentImage;
     size_t lineBytes = size_t{image.rowBytes} * (8 / image.infoHeader.bitCount);
     std::unique_ptr<uint8_t[]> line(new (std::nothrow) uint8_t[lineBytes]());
     if (!line) return kLineBufferMemory;
-    std::unique_ptr<LzwEncoder> encoder(new (std::nothrow) LzwEncoder());
-    if (!encoder) return kGifStringTableMemory;
-    if (ErrorCode code = WriteBytes(out, &rootSize, 1, kWriteBitmapData); code != kOk) return code;
-
     uint32_t height = static_cast<uint32_t>(image.infoHeader.height);
     Rows rows{line.get(), height};
-    encoder->source = LzwPixelSource{static_cast<uint32_t>(image.infoHeader.width), height, NextRow, &rows};
-    encoder->sink = LzwByteSink{WriteSubBlock, &out};
-    encoder->root = rootSize;
-    encoder->pixelMask = pixelMask;
-    return LzwEncode(*encoder);
+    return EncodeGifRows(out, rootSize, pixelMask,
+                         LzwPixelSource{static_cast<uint32_t>(image.infoHeader.width), height, NextRow, &rows});
 }

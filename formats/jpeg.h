@@ -1,5 +1,6 @@
 // JPEG: what the marker walker keeps of the segments it meets.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/strings.h"
@@ -47,5 +48,25 @@ extern JpegMarkerRecord JpegMarker;
 // frame component is tested, else 0.
 ErrorCode CheckJpegSegment(uint16_t argument);
 
-// The reader of CurrentImage.path (the marker walk, then the decoding).
+// The reader of CurrentImage.path: the marker walk, then the decoding.
 ErrorCode ReadJpeg();
+
+// The marker walk alone over CurrentImage.path, with its checks and reports:
+// 10 when it reaches what it does not handle (in a sound file, the compressed
+// data), else the code of what it refused. The picture stays empty.
+ErrorCode WalkJpegMarkers();
+
+// Decodes InputFile, from its start, into CurrentImage (grey or true colour,
+// upright by its Exif orientation) and finishes the load. 10 for a coding the
+// library does not decode, 12 for a file that ends early, kJpegDamaged with
+// the library's text in JpegLibraryMessage for anything else it refuses.
+ErrorCode DecodeJpeg();
+
+constexpr size_t kJpegMessageSize = 200;
+extern char JpegLibraryMessage[kJpegMessageSize];
+
+// The JPEG row's failure message: the library's words for kJpegDamaged.
+void ReportJpegFailure(ErrorCode code);
+
+// The writer of CurrentImage.path, at the "JPEG Quality" setting.
+ErrorCode WriteJpeg();

@@ -1,7 +1,7 @@
-// JPEG (JFIF): walks the marker segments and checks the headers it knows,
-// without decoding anything. The walk ends at the first marker it does not
-// handle, which in a sound file is the compressed data after the scan header,
-// so a JPEG file never becomes the picture.
+// JPEG: walks the marker segments and checks the headers it knows. The walk
+// ends at the first marker it does not handle, which in a sound file is the
+// compressed data after the scan header; the library then decodes the file
+// (jpeg_decode.cpp).
 #include <cstring>
 
 #include "core/image.h"
@@ -31,13 +31,15 @@ enum MarkerCode : uint8_t {
     kRestartInterval = 0xDD,
     kApplication0 = 0xE0,
     kApplication15 = 0xEF,
+    kComment = 0xFE,
 };
 
 constexpr uint8_t kMarkerPrefix = 0xFF;
 
 // Where the walk stands: what the next bytes of the file are taken for.
 enum class WalkState {
-    kSignature,     // start of image, then the JFIF segment's marker, length and identifier
+    kStartOfImage,  // start of image and the first segment's marker
+    kJfifHeader,    // a first APP0's length and identifier, which must be JFIF's
     kJfifFields,    // the nine fields of that first segment
     kMarker,        // the next two marker bytes
     kLength,        // the two bytes after them, taken as a length whatever the marker
@@ -115,12 +117,28 @@ void StoreJfifFields(const uint8_t* p)
     jpeg.yThumbnail = p[8];
 }
 
-ErrorCode ReadSignature(Segment& segment)
+// What may follow the start of image in a JPEG file: JFIF's APP0, or any
+// other application or comment segment (Exif's APP1, Adobe's APP14, ...).
+bool StartsFirstSegment(const uint8_t* p)
+{
+    return p[0] == kMarkerPrefix && ((p[1] >= kApplication0 && p[1] <= kApplication15) || p[1] == kComment);
+}
+
+// A first APP0 goes on to the JFIF identifier; another first segment is
+// walked as any later one.
+ErrorCode ReadStartOfImage(WalkState& next)
+{
+    if (Fetch(4, kBadImageHeader) != kOk || !IsMarker(SharedBuffer, kStartOfImage) ||
+        !StartsFirstSegment(SharedBuffer + 2))
+        return kBadImageHeader;
+    JpegMarker.marker = Le16(SharedBuffer + 2);
+    next = IsMarker(SharedBuffer + 2, kApplication0) ? WalkState::kJfifHeader : WalkState::kLength;
+    return kOk;
+}
+
+ErrorCode ReadJfifHeader(Segment& segment)
 {
     JpegMarkerRecord& jpeg = JpegMarker;
-    if (Fetch(4, kBadImageHeader) != kOk || !IsMarker(SharedBuffer, kStartOfImage) || !IsMarker(SharedBuffer + 2, kApplication0))
-        return kBadImageHeader;
-    jpeg.marker = MarkerWord(kApplication0);
     if (ErrorCode code = Fetch(kLengthBytes, kBadImageHeader); code != kOk) return code;
     jpeg.length = Be16(SharedBuffer);
     if (ErrorCode code = Fetch(sizeof kJfifIdentifier, kBadImageHeader); code != kOk) return code;
@@ -327,16 +345,19 @@ ErrorCode ReadSegment(Segment& segment)
     return kOk;
 }
 
-// Every path ends with a code: the walk has no end that loads a picture.
+// Every path ends with a code: 10 where the walk stops at what it does not handle.
 ErrorCode Walk()
 {
-    WalkState state = WalkState::kSignature;
+    WalkState state = WalkState::kStartOfImage;
     Segment segment{0, kOk};
     for (;;) {
         ErrorCode code = kOk;
         switch (state) {
-        case WalkState::kSignature:
-            code = ReadSignature(segment);
+        case WalkState::kStartOfImage:
+            code = ReadStartOfImage(state);
+            break;
+        case WalkState::kJfifHeader:
+            code = ReadJfifHeader(segment);
             state = WalkState::kJfifFields;
             break;
         case WalkState::kJfifFields:
@@ -399,8 +420,11 @@ ErrorCode CheckJpegSegment(uint16_t argument)
         if (jpeg.scanComponentCount < 1 || jpeg.scanComponentCount > 4 || jpeg.spectralStart > 63 ||
             jpeg.spectralEnd > 63 || jpeg.approxHigh > 13 || jpeg.approxLow > 15)
             return kJpegBadScan;
+        // A selector names a frame component by its identifier, which may be
+        // any byte (CMYK and RGB files use 'C', 'M', 'Y', 'K' and 'R', 'G',
+        // 'B'); the decoder refuses one that names no component.
         for (unsigned i = 0; i < jpeg.scanComponentCount; ++i) {
-            if (jpeg.scanComponents[i] > 4 || jpeg.dcTables[i] > 3 || jpeg.acTables[i] > 3) return kJpegBadScan;
+            if (jpeg.dcTables[i] > 3 || jpeg.acTables[i] > 3) return kJpegBadScan;
         }
         return kOk;
     default:
@@ -408,7 +432,7 @@ ErrorCode CheckJpegSegment(uint16_t argument)
     }
 }
 
-ErrorCode ReadJpeg()
+ErrorCode WalkJpegMarkers()
 {
     ClearImage();
     JpegMarker = JpegMarkerRecord{};
@@ -417,4 +441,22 @@ ErrorCode ReadJpeg()
     FileClose(InputFile);
     ClearImage();
     return code;
+}
+
+namespace {
+
+// The walk's refusals stand; where it stops at what it does not handle, the
+// library takes the file from its start.
+ErrorCode WalkThenDecode()
+{
+    ErrorCode code = Walk();
+    return code == kNotImplemented ? DecodeJpeg() : code;
+}
+
+} // namespace
+
+ErrorCode ReadJpeg()
+{
+    JpegMarker = JpegMarkerRecord{};
+    return RunRasterLoad(WalkThenDecode);
 }

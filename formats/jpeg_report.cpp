@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <string>
 
+#include "core/image.h"
 #include "formats/debug_report.h"
+#include "formats/drivers.h"
 #include "formats/jpeg.h"
 
 namespace {
@@ -141,4 +143,10 @@ bool JpegReport(DebugKind kind, std::string& caption, std::string& text)
         break;
     }
     return true;
+}
+
+void ReportJpegFailure(ErrorCode code)
+{
+    if (code == kJpegDamaged) ReportErrorText(JpegLibraryMessage, kFormatJpeg);
+    else ReportError(code, kFormatJpeg);
 }

@@ -1,6 +1,7 @@
 // libFuzzer target: whatever loads is saved in every sub-format of every
 // writer and must read back to the same pixels in the same colours, or be
-// refused at save time with nothing written.
+// refused at save time with nothing written. JPEG, and GIF of a true-colour
+// picture, lose colours by design: they must read back at the same size.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "formats/bmp.h"
 #include "formats/drivers.h"
 #include "formats/gif.h"
+#include "formats/jpeg.h"
 #include "formats/pcx.h"
 #include "fuzz/fuzz_support.h"
 
@@ -77,6 +79,7 @@ const Target kTargets[] = {
     {kFormatGif, kSubGif87a, WriteGif, ReadGif}, {kFormatGif, kSubGif89a, WriteGif, ReadGif},
     {kFormatBmp, kSubBitmap, WriteBmp, ReadBmp}, {kFormatBmp, kSubBitmapRle, WriteBmp, ReadBmp},
     {kFormatPcx, kSubPcx28, WritePcx, ReadPcx},  {kFormatPcx, kSubPcx30, WritePcx, ReadPcx},
+    {kFormatJpeg, kSubJpeg, WriteJpeg, ReadJpeg},
 };
 
 // A GIF colour table holds a power of two of entries, and its writer keeps
@@ -115,9 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         ResetForInput();
         CurrentImage.path = output;
-        if (target.reader() != kOk) std::abort();
+        ErrorCode readBack = target.reader();
+        if (readBack != kOk) std::abort();
         Picture after = Current();
         if (after.width != before.width || after.height != before.height) std::abort();
+        if (target.format == kFormatJpeg || (target.format == kFormatGif && before.bitCount == 24)) continue;
         // True colour stays true colour, lossless: its bytes are its colours.
         if ((after.bitCount == 24) != (before.bitCount == 24)) std::abort();
         if (target.format == kFormatGif)

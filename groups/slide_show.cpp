@@ -437,6 +437,13 @@ bool RewindSlideShow()
     return true;
 }
 
+void RequestSlideStep()
+{
+    // A step under way is already going to the next picture: another one
+    // after it would pass over that picture.
+    if (!stepping) PostStep();
+}
+
 void SlideStepRequested()
 {
     if (SlideShow.paused || !SlideShow.active) return;

@@ -6,10 +6,6 @@
 #include "platform/host.h"
 #include "platform/message_box.h"
 
-void (*ShowDialogInToolkit)(DialogState& dialog) = nullptr;
-void (*SyncDialogInToolkit)(DialogState& dialog) = nullptr;
-DialogHeadlessRecord DialogHeadless;
-
 namespace {
 
 constexpr int32_t kDpi = 96;
@@ -44,7 +40,7 @@ DrawItemRecord drawItemSlot;
 // before the dialog is shown.
 void Changed(DialogState& dialog)
 {
-    if (SyncDialogInToolkit != nullptr && !Headless.on) SyncDialogInToolkit(dialog);
+    Host.syncDialog(dialog);
 }
 
 DialogState* DialogOfControl(WindowId control)
@@ -201,19 +197,6 @@ void DrawOwnerDrawn(WindowId dialog)
     }
 }
 
-void RunHeadless(WindowId dialog)
-{
-    DialogState* d = FindDialog(dialog);
-    DialogHeadless.shown.push_back(d->caption);
-    // The user acts once what already waited has been through the modal loop.
-    RunModalLoop([](void*) { return QueuedMessageCount() == 0; }, nullptr);
-    if (DialogHeadless.onShow) DialogHeadless.onShow(dialog);
-    d = FindDialog(dialog);
-    if (d != nullptr && !d->ended) UserPressesKey(dialog, VK_ESCAPE);
-    d = FindDialog(dialog);
-    if (d != nullptr && !d->ended) EndDialogWith(dialog, IDCANCEL);
-}
-
 } // namespace
 
 Rect DialogUnitsToPixels(FontId font, int32_t x, int32_t y, int32_t cx, int32_t cy)
@@ -258,10 +241,7 @@ int32_t RunDialog(const DialogTemplate& dialogTemplate, DialogProc proc)
         FocusControl(first);
     DrawOwnerDrawn(handle);
     DialogState* shown = FindDialog(handle);
-    if (shown != nullptr && !shown->ended) {
-        if (Headless.on || ShowDialogInToolkit == nullptr) RunHeadless(handle);
-        else ShowDialogInToolkit(*shown);
-    }
+    if (shown != nullptr && !shown->ended) Host.showDialog(*shown);
     SendToDialog(handle, WM_DESTROY, 0, 0);
     DialogState& done = All().open[handle];
     int32_t result = done.result;

@@ -2,11 +2,10 @@
 // template of controls in dialog units, a dialog procedure that hears the
 // initialisation, commands, notifications, spin moves, owner drawing and the
 // end, and the calls such a procedure makes on its controls. The dialog's
-// state lives here, without the toolkit: on a display the toolkit shows it
-// with real widgets (platform/qt), headless a test plays the user.
+// state lives here, without the toolkit: on a display the host shows it
+// with real widgets (platform/host.h), headless a test plays the user.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -145,18 +144,3 @@ void UserClicks(WindowId dialog, uint16_t id);
 void UserSpins(WindowId dialog, uint16_t id, int32_t step);
 // The system menu's Close, or the window's close button.
 void UserClosesDialog(WindowId dialog);
-
-// How the toolkit shows a dialog: returns once the dialog has ended (its
-// state says so), keeping the widgets in step with the state through Sync.
-extern void (*ShowDialogInToolkit)(DialogState& dialog);
-// Called after each act of the user, once the procedure has answered it,
-// while a toolkit shows the dialog.
-extern void (*SyncDialogInToolkit)(DialogState& dialog);
-
-// Headless mode (platform/host.h): the dialog runs this while it is up, then
-// is cancelled if it has not ended. Each dialog seen is recorded.
-struct DialogHeadlessRecord {
-    std::function<void(WindowId dialog)> onShow;
-    std::vector<std::string> shown;     // captions, in order
-};
-extern DialogHeadlessRecord DialogHeadless;

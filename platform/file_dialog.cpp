@@ -6,10 +6,6 @@
 
 #include "platform/host.h"
 
-bool (*ShowFileDialogInToolkit)(FileDialogState& dialog) = nullptr;
-Rect (*FileDialogSizeInToolkit)(bool save) = nullptr;
-FileDialogHeadlessRecord FileDialogHeadless;
-
 namespace {
 
 constexpr uint32_t FNERR_BUFFERTOOSMALL = 0x3003;
@@ -35,7 +31,7 @@ FileDialogState MakeDialog(OpenFileRecord& record, bool save)
     dialog.id = ++lastDialogId;
     dialog.record = &record;
     dialog.save = save;
-    dialog.rect = FileDialogSizeInToolkit != nullptr ? FileDialogSizeInToolkit(save) : Rect{0, 0, 500, 300};
+    dialog.rect = Host.fileDialogSize(save);
     std::vector<std::string> types;
     // Descriptions and patterns alternate; the list shows the descriptions.
     for (const char* p = record.filter; p != nullptr && *p != '\0';) {
@@ -77,52 +73,17 @@ int32_t Hook(DialogId dialog, uint16_t message, uint16_t wParam, int32_t lParam)
     return shown->record->hook(dialog, message, wParam, lParam);
 }
 
-void SetError(uint32_t code)
-{
-    lastError = code;
-}
-
-bool PlayScript(FileDialogState& dialog)
-{
-    FileDialogHeadless.seen.push_back(dialog);
-    if (FileDialogHeadless.scripts.empty()) return false;
-    FileDialogScript script = FileDialogHeadless.scripts.front();
-    FileDialogHeadless.scripts.pop_front();
-    if (script.error != 0) {
-        SetError(script.error);
-        return false;
-    }
-    if (!script.typedName.empty()) {
-        SetDialogItemText(dialog.id, kFileNameField, script.typedName);
-        FileDialogHeadless.seen.push_back(dialog);
-    }
-    if (script.pressHelp) UserPressesHelp(dialog.id);
-    for (auto [item, index] : script.choices) {
-        UserChoosesListItem(dialog.id, item, index);
-        FileDialogHeadless.seen.push_back(dialog);
-    }
-    return script.ok && UserPressesOk(dialog.id);
-}
-
 bool RunFileDialog(OpenFileRecord& record, bool save)
 {
-    SetError(0);
+    SetFileDialogError(0);
     if (shown != nullptr) {   // one dialog at a time
-        SetError(CDERR_DIALOGFAILURE);
+        SetFileDialogError(CDERR_DIALOGFAILURE);
         return false;
     }
     FileDialogState dialog = MakeDialog(record, save);
     shown = &dialog;
     Hook(dialog.id, WM_INITDIALOG, 0, 0);
-    bool chosen;
-    if (Headless.on) {
-        chosen = PlayScript(dialog);
-    } else if (ShowFileDialogInToolkit != nullptr) {
-        chosen = ShowFileDialogInToolkit(dialog);
-    } else {
-        SetError(CDERR_DIALOGFAILURE);
-        chosen = false;
-    }
+    bool chosen = Host.showFileDialog(dialog);
     shown = nullptr;
     return chosen;
 }
@@ -157,6 +118,11 @@ bool RunSaveFileDialog(OpenFileRecord& record)
 uint32_t FileDialogError()
 {
     return lastError;
+}
+
+void SetFileDialogError(uint32_t code)
+{
+    lastError = code;
 }
 
 const OpenFileRecord& FileDialogRecordOf(DialogId)
@@ -275,7 +241,7 @@ bool UserPressesOk(DialogId dialog)
     std::string path = FullPath(DialogItemText(dialog, kFileNameField), record);
     std::string title = path.substr(path.rfind('/') + 1);
     if (path.size() >= record.fileNameSize || (record.fileTitle != nullptr && title.size() >= record.fileTitleSize)) {
-        SetError(FNERR_BUFFERTOOSMALL);
+        SetFileDialogError(FNERR_BUFFERTOOSMALL);
         return false;
     }
     std::memcpy(record.fileName, path.c_str(), path.size() + 1);

@@ -1,11 +1,10 @@
 // The Open and Save As dialogs: the platform's file chooser with a list of
 // file types, which the program customises through a hook procedure that
 // addresses the dialog's controls by number, as the old common dialogs did.
-// The dialog's state lives here, without the toolkit: the toolkit shows it
-// (platform/qt), and in headless mode a script plays the user.
+// The dialog's state lives here, without the toolkit: the host shows it
+// (platform/host.h), and in headless mode a script plays the user.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -63,6 +62,8 @@ struct OpenFileRecord {
 bool RunOpenFileDialog(OpenFileRecord& record);
 bool RunSaveFileDialog(OpenFileRecord& record);
 uint32_t FileDialogError();
+// For the host that shows the dialog: it could not run, for this reason.
+void SetFileDialogError(uint32_t code);
 
 // --- For the hook, while its dialog is up.
 const OpenFileRecord& FileDialogRecordOf(DialogId dialog);
@@ -111,30 +112,5 @@ void UserPressesHelp(DialogId dialog);
 // False when the path does not fit the record (FileDialogError tells).
 bool UserPressesOk(DialogId dialog);
 
-// The size the toolkit's chooser will have (Save As with the controls its
-// hook adds), so that the hook centres what the user sees; null: the old
-// dialog's 500 x 300.
-extern Rect (*FileDialogSizeInToolkit)(bool save);
-
-// How the toolkit shows a dialog: answers what UserPressesOk answered, or
-// false for cancel (FileDialogError 0) or failure,
-// with the state kept up to date through the functions above.
-extern bool (*ShowFileDialogInToolkit)(FileDialogState& dialog);
-
-// Headless mode (platform/host.h): each dialog takes the next script. When
-// none is left it is cancelled.
-struct FileDialogScript {
-    uint32_t error = 0;                         // the dialog fails with this code
-    std::string typedName;                      // typed into the name field first, when not empty
-    bool pressHelp = false;                     // then Help is pressed
-    std::vector<std::pair<uint16_t, int32_t>> choices;   // list, item index, in order
-    bool ok = true;
-};
-struct FileDialogHeadlessRecord {
-    std::deque<FileDialogScript> scripts;
-    // The dialog as the user saw it once open, and after each step of the script.
-    std::vector<FileDialogState> seen;
-};
-extern FileDialogHeadlessRecord FileDialogHeadless;
 // The item of that number in a dialog's state, or null.
 const DialogItem* FindDialogItem(const FileDialogState& dialog, uint16_t item);

@@ -10,7 +10,6 @@
 #include "platform/message_box.h"
 #include "platform/process.h"
 
-bool (*OpenPageInToolkit)(const std::string& address) = nullptr;
 HelpRecordType HelpRecord;
 
 namespace {
@@ -83,14 +82,18 @@ void OpenManual(WindowId owner, const std::string& helpFile, const std::string& 
         return;
     }
     HelpRecord.opened.push_back(manual + "#" + section);
-    if (Headless.on || OpenPageInToolkit == nullptr) return;
-    std::string forward = ForwardingPage(manual, section);
-    if (!OpenPageInToolkit(forward.empty() ? FileAddress(manual) + "#" + section : FileAddress(forward)))
+    if (!Host.openManual(manual, section))
         ShowMessageBox(owner, "No web browser could be started to show the manual:\n" + manual, kCaption,
                        MB_OK | MB_ICONEXCLAMATION);
 }
 
 } // namespace
+
+std::string ManualAddress(const std::string& manual, const std::string& section)
+{
+    std::string forward = ForwardingPage(manual, section);
+    return forward.empty() ? FileAddress(manual) + "#" + section : FileAddress(forward);
+}
 
 std::string ManualFor(const std::string& helpFile)
 {

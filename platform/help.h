@@ -25,12 +25,12 @@ void RunHelp(WindowId owner, const std::string& file, uint16_t command);
 // "" when there is none.
 std::string ManualFor(const std::string& helpFile);
 
-// How the toolkit opens a page's address (file://...) in the browser; false
-// when no browser would.
-extern bool (*OpenPageInToolkit)(const std::string& address);
+// The address the host gives the browser for the manual at a section: a
+// page of ours that forwards to it, else the manual's own address.
+std::string ManualAddress(const std::string& manual, const std::string& section);
 
 // Every help request, in order ("3 /path/velmorin.HLP"), and each page opened
-// ("/path/manual.html#index"); headless, pages are only recorded.
+// ("/path/manual.html#index"); the host opens them (platform/host.h).
 struct HelpRecordType {
     std::vector<std::string> requests;
     std::vector<std::string> opened;

@@ -1,5 +1,8 @@
 #include "platform/host.h"
 
+#include "platform/file_dialog.h"
+#include "platform/headless.h"
+
 namespace {
 
 void NoWait(int32_t) {}
@@ -10,6 +13,19 @@ void NoCursor(CursorShape) {}
 int32_t AnswerOk(WindowId, const std::string&, const std::string&, uint16_t) { return 1; }
 void NoBeep(uint16_t) {}
 void NoText(Surface&, const std::vector<Rect>&, int32_t, int32_t, const FontSpec&, Colour, const std::string&) {}
+void NoSync(DialogState&) {}
+bool NoBrowser(const std::string&, const std::string&) { return true; }
+
+Rect OldFileDialogSize(bool)
+{
+    return Rect{0, 0, 500, 300};
+}
+
+bool NoFileChooser(FileDialogState&)
+{
+    SetFileDialogError(CDERR_DIALOGFAILURE);
+    return false;
+}
 
 int32_t CharHeight(const FontSpec& font)
 {
@@ -31,15 +47,14 @@ int32_t FixedWidth(const FontSpec& font, const std::string& text)
 
 const HostOps kNullHost = {
     NoWait, Nothing, NoWindow, NoWindow, NoWindow, NoPresent, NoWindow, NoWindow, NoCursor,
-    AnswerOk, NoBeep, NoText, FixedMetrics, FixedWidth,
+    NoText, FixedMetrics, FixedWidth,
+    AnswerOk, NoBeep, ShowDialogHeadless, NoSync, OldFileDialogSize, NoFileChooser, NoBrowser,
 };
 
 HostOps Host = kNullHost;
 std::string ToolkitVersion;
-HeadlessRecord Headless;
 
-void StartHeadless()
+void InstallHost(const HostOps& host)
 {
-    Headless = HeadlessRecord{};
-    Headless.on = true;
+    Host = Headless.on ? WithHeadlessUser(host) : host;
 }

@@ -1,8 +1,8 @@
-// What the toolkit supplies to the window system (platform/qt installs it),
-// and the headless hooks the tests use instead of a user.
+// What the toolkit supplies to the window system: one table of functions,
+// which platform/qt installs once; headless mode (platform/headless.h) plays
+// the user's side of it in the tests.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -15,6 +15,9 @@ struct FontSpec {
     uint8_t pitchAndFamily;
     std::string face;
 };
+
+struct DialogState;
+struct FileDialogState;
 
 struct HostOps {
     // Run the toolkit until it has fed the queue or timeoutMs passed (-1: no limit).
@@ -35,13 +38,28 @@ struct HostOps {
     // toolkit shows it before it next runs its queue.
     void (*menuChanged)(WindowId window);
     void (*setCursor)(CursorShape shape);
-    int32_t (*messageBox)(WindowId owner, const std::string& text, const std::string& caption, uint16_t flags);
-    void (*beep)(uint16_t type);
     // Text: glyphs in colour, with the line's top at y, landing only inside clip.
     void (*drawText)(Surface& surface, const std::vector<Rect>& clip, int32_t x, int32_t y,
                      const FontSpec& font, Colour colour, const std::string& text);
     TextMetrics (*fontMetrics)(const FontSpec& font);
     int32_t (*textWidth)(const FontSpec& font, const std::string& text);
+
+    // The user's side: what headless mode plays instead of a user.
+    int32_t (*messageBox)(WindowId owner, const std::string& text, const std::string& caption, uint16_t flags);
+    void (*beep)(uint16_t type);
+    // Shows a dialog from a template (platform/dialog.h) and returns once it
+    // has ended (its state says so), keeping the widgets in step through syncDialog.
+    void (*showDialog)(DialogState& dialog);
+    // After each act of the user, once the dialog's procedure has answered it.
+    void (*syncDialog)(DialogState& dialog);
+    // The size the file chooser will have (Save As with the controls its hook
+    // adds), so that the hook centres what the user sees.
+    Rect (*fileDialogSize)(bool save);
+    // Shows the Open or Save As dialog (platform/file_dialog.h): answers what
+    // UserPressesOk answered, or false for cancel (FileDialogError 0) or failure.
+    bool (*showFileDialog)(FileDialogState& dialog);
+    // Opens the manual at a section in the user's browser; false when no browser would.
+    bool (*openManual)(const std::string& manual, const std::string& section);
 };
 
 // The toolkit's side: what happened to a top-level window and its input.
@@ -58,26 +76,10 @@ void NoteKey(WindowId topLevel, uint16_t message, uint16_t key);
 // The toolkit and its version ("Qt 6.4"); empty without one.
 extern std::string ToolkitVersion;
 
-// The no-toolkit host: nothing is shown, boxes answer OK, text has a fixed
-// advance of half its height and draws nothing.
+// The no-toolkit host: nothing is shown, boxes answer OK, dialogs are
+// cancelled (after DialogHeadless.onShow), the file chooser fails, pages
+// are not opened; text has a fixed advance of half its height and draws nothing.
 extern const HostOps kNullHost;
 extern HostOps Host;
-
-// Headless mode: boxes and beeps do not reach the toolkit; each box takes the
-// next scripted answer (IDOK, or IDYES for a Yes/No box, when none is left)
-// and both are recorded. onBox, when set, runs while the box is "up".
-struct ShownBox {
-    std::string text;
-    std::string caption;
-    uint16_t flags;
-};
-struct HeadlessRecord {
-    bool on = false;
-    std::deque<int32_t> answers;
-    std::vector<ShownBox> boxes;
-    std::vector<uint16_t> beeps;
-    void (*onBox)() = nullptr;
-};
-extern HeadlessRecord Headless;
-// Turns headless mode on with empty records.
-void StartHeadless();
+// Installs a toolkit's table; in headless mode its user's side stays headless.
+void InstallHost(const HostOps& host);

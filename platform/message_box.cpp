@@ -17,21 +17,12 @@ constexpr int32_t kModalWaitMs = 20;
 
 int32_t ShowMessageBox(WindowId owner, const std::string& text, const std::string& caption, uint16_t flags)
 {
-    if (!Headless.on) return Host.messageBox(owner, text, caption, flags);
-    Headless.boxes.push_back(ShownBox{text, caption, flags});
-    if (Headless.onBox) Headless.onBox();
-    if (!Headless.answers.empty()) {
-        int32_t answer = Headless.answers.front();
-        Headless.answers.pop_front();
-        return answer;
-    }
-    return (flags & 0x000F) == MB_YESNO ? IDYES : IDOK;
+    return Host.messageBox(owner, text, caption, flags);
 }
 
 void Beep(uint16_t type)
 {
-    if (Headless.on) Headless.beeps.push_back(type);
-    else Host.beep(type);
+    Host.beep(type);
 }
 
 void RunModalLoop(bool (*finished)(void* context), void* context)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/dib_scale.h"
 #include "platform/host.h"
 #include "platform/window_record.h"
 
@@ -379,6 +380,27 @@ void DrawDib(DeviceContext& dc, int32_t x, int32_t y, const DibView& dib)
             }
             row[px] = lookup[value];
         }
+    });
+}
+
+void DrawScaledDib(DeviceContext& dc, int32_t x, int32_t y, int32_t shownWidth, int32_t shownHeight,
+                   const DibView& dib)
+{
+    if (dib.width <= 0 || dib.height <= 0 || shownWidth <= 0 || shownHeight <= 0) return;
+    if (dib.bitCount != 1 && dib.bitCount != 4 && dib.bitCount != 8 && dib.bitCount != 24) return;
+    uint32_t lookup[256] = {};
+    if (dib.bitCount != 24) {
+        for (size_t i = 0; i < dib.colourCount && i < 256; ++i)
+            lookup[i] = ToPixel(Resolve(dc, PaletteIndexColour(dib.colourTable[i])));
+        for (size_t i = dib.colourCount; i < 256; ++i) lookup[i] = ToPixel(Resolve(dc, PaletteIndexColour(0)));
+    }
+    // The columns' samples, made once for each clip piece's span.
+    ScaleSamples columns;
+    const Rect shown{x, y, x + shownWidth, y + shownHeight};
+    ForEachClipped(dc, shown, [&](uint32_t* row, int32_t rowY, int32_t left, int32_t right) {
+        if (columns.first != left - x || columns.counts.size() != static_cast<size_t>(right - left))
+            columns = SamplesOf(dib.width, shownWidth, left - x, right - left);
+        ScaleDibRow(dib, lookup, shownHeight, rowY - y, columns, row + left);
     });
 }
 

@@ -111,6 +111,11 @@ struct DibView {
 // Draws the picture with its top-left corner at (x, y). Converts only the
 // pixels inside the clip, so a one-row clip costs one row.
 void DrawDib(DeviceContext& dc, int32_t x, int32_t y, const DibView& dib);
+// Draws the picture shown shownWidth x shownHeight (fit and zoom: smooth
+// when shrinking, whole pixels when enlarging); only the shown pixels inside
+// the clip are computed, from the picture's own rows.
+void DrawScaledDib(DeviceContext& dc, int32_t x, int32_t y, int32_t shownWidth, int32_t shownHeight,
+                   const DibView& dib);
 
 // Palettes. Realization is bookkeeping: the system palette remembers the
 // colours last realized in the foreground; the answer counts the entries that changed.

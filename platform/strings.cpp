@@ -87,7 +87,6 @@ constexpr Entry kTable[] = {
     {kGifStringTableOverflow, "String Table Overflow."},
     {kGifStringTableMemory, "Unable to allocate memory for String Table."},
     {kGifMissingClearCode, "Missing Reset Code."},
-    {kGifTrueColour, "GIF holds at most 256 colours: save this true colour picture as BMP or PCX."},
     {kBmpNoImageSize, "Image size not specified with compression enabled."},
     {kBadBitCount, "Invalid Bit Count."},
     {kBmpWriteInfoHeader, "Unable to write Info Header."},

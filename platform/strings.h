@@ -57,7 +57,6 @@ enum class [[nodiscard]] ErrorCode : uint16_t {
     kGifStringTableOverflow = 323,
     kGifStringTableMemory = 325,
     kGifMissingClearCode = 326,
-    kGifTrueColour = 327,
     kBmpNoImageSize = 400,
     kBadBitCount = 401,             // what ImageSize answers for an unusable bit count; never shown
     kBmpWriteInfoHeader = 403,
@@ -70,6 +69,7 @@ enum class [[nodiscard]] ErrorCode : uint16_t {
     kJpegBadRestart = 604,
     kJpegBadFrame = 605,
     kJpegBadScan = 606,
+    kJpegDamaged = 607,             // no text: the library's own is shown
     kSaveDropList = 700,
     kSaveLoopData = 701,
     kNoValidImages = 702,

@@ -110,6 +110,7 @@ constexpr uint16_t VK_INSERT = 0x2D;
 constexpr uint16_t VK_DELETE = 0x2E;
 constexpr uint16_t VK_LWIN = 0x5B;        // the logo key
 constexpr uint16_t VK_APPS = 0x5D;        // Menu
+constexpr uint16_t VK_MULTIPLY = 0x6A;    // *
 constexpr uint16_t VK_F1 = 0x70;
 constexpr uint16_t VK_F2 = 0x71;
 constexpr uint16_t VK_F3 = 0x72;
@@ -118,6 +119,8 @@ constexpr uint16_t VK_F5 = 0x74;
 constexpr uint16_t VK_F24 = 0x87;
 constexpr uint16_t VK_NUMLOCK = 0x90;
 constexpr uint16_t VK_SCROLL = 0x91;
+constexpr uint16_t VK_OEM_PLUS = 0xBB;    // + and =
+constexpr uint16_t VK_OEM_MINUS = 0xBD;   // -
 constexpr uint16_t VK_OEM_8 = 0xDF;       // any other key: punctuation, media keys, ...
 
 // Window styles.

@@ -15,6 +15,7 @@ enum Command : uint16_t {
     kCmdCrop = 112,
     kCmdNext = 113,
     kCmdPrevious = 114,
+    kCmdFit = 115,
     kCmdOpen = 200,
     kCmdSave = 201,
 };

@@ -17,6 +17,7 @@ const MenuTemplate VelmorinMainMenu = {{
         {kCmdLooping, "&Looping\tf3", false, false},
         {kCmdClear, "&Clear\tf4", false, false},
         {kCmdCrop, "C&rop\tf5", false, false},
+        {kCmdFit, "Fit to &Window\tz", false, false},
         {0, "", false, false},
         {kCmdSaveSettings, "S&ave Settings", false, false},
     }},

@@ -43,6 +43,13 @@ seed() {
     convert "$work/t.ppm" -type TrueColor "$corpus/pcx/im-$size-24.pcx"
     ppmtobmp -bpp 24 "$work/t.ppm" >"$corpus/bmp/pbm-$size-24.bmp" 2>/dev/null || true
   done
+  # The JPEG codings the decoder takes: baseline, progressive, arithmetic,
+  # grey, restarts, YCCK (and, from Pillow below, Adobe CMYK and Exif-turned).
+  convert -size 33x9 plasma:fractal "$work/j.ppm" 2>/dev/null
+  for options in "" -progressive -arithmetic "-arithmetic -progressive" -grayscale "-restart 1b"; do
+    cjpeg $options "$work/j.ppm" >"$corpus/jpeg/cj$(echo "$options" | tr -d ' ').jpg"
+  done
+  convert "$work/j.ppm" -colorspace CMYK "$corpus/jpeg/im-ycck.jpg"
   # Debian's own Python, the one python3-pil belongs to.
   /usr/bin/python3 - "$corpus" <<'PY'
 import sys
@@ -57,6 +64,10 @@ for w, h in [(5, 4), (16, 2)]:
     p.save(f"{corpus}/pcx/pil-{w}x{h}.pcx")
     p.convert("1").save(f"{corpus}/pcx/pil-{w}x{h}-mono.pcx")
     p.convert("RGB").save(f"{corpus}/jpeg/pil-{w}x{h}.jpg", quality=50)
+    p.convert("CMYK").save(f"{corpus}/jpeg/pil-{w}x{h}-cmyk.jpg")
+    exif = Image.Exif()
+    exif[0x0112] = 6
+    p.convert("RGB").save(f"{corpus}/jpeg/pil-{w}x{h}-turned.jpg", exif=exif.tobytes())
     p.convert("RGB").save(f"{corpus}/pcx/pil-{w}x{h}-24.pcx")
     p.convert("RGBA").save(f"{corpus}/bmp/pil-{w}x{h}-32.bmp")
 PY

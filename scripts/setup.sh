@@ -13,6 +13,7 @@ packages=(
   librsvg2-bin dpkg-dev file x11-utils lintian
   weston qt6-wayland
   libsndfile1-dev libpulse-dev pulseaudio libxcb1-dev
+  libjpeg62-turbo-dev libjpeg-turbo-progs feh
   clang libclang-rt-14-dev llvm
 )
 

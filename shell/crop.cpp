@@ -14,10 +14,11 @@ namespace {
 
 enum Side { kLeft = 0, kTop = 1, kRight = 2, kBottom = 3 };
 
-// Repaints only what a moved edge uncovered or covered, without erase.
+// Repaints only what a moved edge uncovered or covered, without erase; the
+// strip in picture pixels, shown as fit or zoom show them.
 void InvalidateStrip(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
-    Rect strip{left, top, right, bottom};
+    Rect strip = PictureToClient(Rect{left, top, right, bottom});
     if (!RectEmpty(strip)) InvalidateArea(Shell.mainWindow, &strip, false);
 }
 
@@ -77,7 +78,7 @@ void BeginCropSelection(int16_t x, int16_t y)
     if (CropSelection.cropMode) ToggleCropMode();
     if (!PointInImage(x, y)) return;
     ToggleCropMode();
-    CropSelection.anchor = CropSelection.dragPoint = Point{x - View.originX, y - View.originY};
+    CropSelection.anchor = CropSelection.dragPoint = ClientToPicture(x, y);
     AdjustCropMargins(CropSelection.anchor.x, CropSelection.anchor.y, 0, 0);
 }
 
@@ -85,7 +86,7 @@ void DragCropSelection(uint16_t keys, int16_t x, int16_t y)
 {
     if (!(keys & MK_LBUTTON) || !CropSelection.cropMode) return;
     CropSelectionRecord& c = CropSelection;
-    c.dragPoint = Point{x - View.originX, y - View.originY};
+    c.dragPoint = ClientToPicture(x, y);
     const int32_t* m = c.margins;
     Axis across = DragAxis(c.anchor.x, c.dragPoint.x, PictureWidth(), m[kLeft], m[kRight]);
     Axis down = DragAxis(c.anchor.y, c.dragPoint.y, PictureHeight(), m[kTop], m[kBottom]);
@@ -96,7 +97,7 @@ void AdjustCropMargins(int32_t dl, int32_t dt, int32_t dr, int32_t db)
 {
     if (!CurrentImage.deviceBitmap) return;
     int32_t w = PictureWidth(), h = PictureHeight();
-    Rect p{View.originX, View.originY, View.originX + w, View.originY + h};
+    const Rect p{0, 0, w, h};
     int32_t* m = CropSelection.margins;
     const int32_t old[4] = {m[0], m[1], m[2], m[3]};
     if (dl != 0) {
@@ -132,14 +133,14 @@ void DrawCropMargins(DeviceContext& dc, const Rect& paint)
 {
     bool background = Settings.backgroundCroppedArea != 0, invert = Settings.invertCroppedArea != 0;
     Colour brush = PaletteIndexColour(CurrentImage.backgroundIndex);
-    int32_t x = View.originX, y = View.originY, w = PictureWidth(), h = PictureHeight();
+    int32_t w = PictureWidth(), h = PictureHeight();
     const int32_t* m = CropSelection.margins;
     // The left and right margins take the corners, so no pixel is drawn twice.
     const Rect pieces[4] = {
-        {x, y, x + m[kLeft], y + h},
-        {x + m[kLeft], y, x + w - m[kRight], y + m[kTop]},
-        {x + w - m[kRight], y, x + w, y + h},
-        {x + m[kLeft], y + h - m[kBottom], x + w - m[kRight], y + h},
+        PictureToClient(Rect{0, 0, m[kLeft], h}),
+        PictureToClient(Rect{m[kLeft], 0, w - m[kRight], m[kTop]}),
+        PictureToClient(Rect{w - m[kRight], 0, w, h}),
+        PictureToClient(Rect{m[kLeft], h - m[kBottom], w - m[kRight], h}),
     };
     for (int side = 0; side < 4; ++side) {
         if (m[side] <= 0 || !RectsMeet(pieces[side], paint)) continue;

@@ -59,6 +59,46 @@ void MoveView(bool horizontal, int32_t cur, int32_t next, WindowId bar, bool who
     UpdateWindowNow(Shell.mainWindow);
 }
 
+// No shown side beyond this: origins and ranges stay well inside 32 bits.
+constexpr int64_t kMaxShownSide = int64_t{1} << 30;
+
+struct Size {
+    int32_t width, height;
+};
+
+// Down only, the aspect kept, at least one pixel each way.
+Size FittedSize(int32_t w, int32_t h, int32_t cw, int32_t ch)
+{
+    cw = std::max(cw, 1);
+    ch = std::max(ch, 1);
+    if (w <= cw && h <= ch) return Size{w, h};
+    if (int64_t{w} * ch > int64_t{h} * cw)
+        return Size{cw, static_cast<int32_t>(std::max<int64_t>(1, int64_t{h} * cw / w))};
+    return Size{static_cast<int32_t>(std::max<int64_t>(1, int64_t{w} * ch / h)), ch};
+}
+
+// The picture's size at a zoom step, or {0, 0} when a side would pass kMaxShownSide.
+Size ZoomedSize(uint16_t step)
+{
+    const ZoomFactor& f = kZoomSteps[step];
+    int64_t w = std::max<int64_t>(1, int64_t{PictureWidth()} * f.numerator / f.denominator);
+    int64_t h = std::max<int64_t>(1, int64_t{PictureHeight()} * f.numerator / f.denominator);
+    if (w > kMaxShownSide || h > kMaxShownSide) return Size{0, 0};
+    return Size{static_cast<int32_t>(w), static_cast<int32_t>(h)};
+}
+
+Size ShownSize(const Rect& area)
+{
+    if (Settings.fitImage) return FittedSize(PictureWidth(), PictureHeight(), area.right, area.bottom);
+    // A step too large for this picture gives way to the largest that is not.
+    for (uint16_t step = View.zoomStep; step > kActualSizeStep; --step) {
+        Size zoomed = ZoomedSize(step);
+        if (zoomed.width > 0) return zoomed;
+    }
+    if (View.zoomStep < kActualSizeStep) return ZoomedSize(View.zoomStep);
+    return Size{PictureWidth(), PictureHeight()};
+}
+
 } // namespace
 
 // The header's own 32-bit extent: every picture a reader accepts is shown.
@@ -85,8 +125,11 @@ void LayoutView()
     if (!CurrentImage.deviceBitmap) return;
     WindowContext(Shell.mainWindow).backColour = PaletteIndexColour(CurrentImage.backgroundIndex);
 
-    int32_t w = PictureWidth(), h = PictureHeight();
     Rect area = PictureArea();
+    Size shown = ShownSize(area);
+    View.shownWidth = shown.width;
+    View.shownHeight = shown.height;
+    int32_t w = shown.width, h = shown.height;
     int32_t cw = area.right, ch = area.bottom;
     int32_t hs = SystemMetric(SM_CYHSCROLL), vs = SystemMetric(SM_CXVSCROLL);
 
@@ -126,6 +169,8 @@ void LayoutView()
 
     InvalidateArea(Shell.mainWindow, nullptr, true);
     InvalidateStatusField(kStatusFileName);
+    // A fitted picture's zoom follows the window's size.
+    if (Settings.fitImage) InvalidateStatusField(kStatusProgress);
 }
 
 void ScrollView(uint16_t message, uint16_t code, uint16_t position, WindowId bar)
@@ -220,6 +265,72 @@ void ToggleFullScreen()
 
 void InvalidateImageArea()
 {
-    Rect picture{View.originX, View.originY, View.originX + PictureWidth(), View.originY + PictureHeight()};
+    Rect picture = ShownPictureRect();
     InvalidateArea(Shell.mainWindow, &picture, false);
+}
+
+int32_t ShownWidth()
+{
+    return View.shownWidth > 0 ? View.shownWidth : PictureWidth();
+}
+
+int32_t ShownHeight()
+{
+    return View.shownHeight > 0 ? View.shownHeight : PictureHeight();
+}
+
+Rect ShownPictureRect()
+{
+    return Rect{View.originX, View.originY, View.originX + ShownWidth(), View.originY + ShownHeight()};
+}
+
+Point ClientToPicture(int32_t x, int32_t y)
+{
+    return Point{ShownToPicture(x - View.originX, PictureWidth(), View.shownWidth),
+                 ShownToPicture(y - View.originY, PictureHeight(), View.shownHeight)};
+}
+
+Rect PictureToClient(const Rect& r)
+{
+    int32_t w = PictureWidth(), h = PictureHeight();
+    return Rect{View.originX + PictureToShown(r.left, w, View.shownWidth),
+                View.originY + PictureToShown(r.top, h, View.shownHeight),
+                View.originX + PictureToShown(r.right, w, View.shownWidth),
+                View.originY + PictureToShown(r.bottom, h, View.shownHeight)};
+}
+
+void ScrollViewTo(int64_t positionX, int64_t positionY)
+{
+    if (View.hScrollInUse) {
+        View.originX = -static_cast<int32_t>(std::clamp<int64_t>(positionX, 0, View.hScrollRange));
+        SetScrollBarPosition(Shell.hScrollBar, ToBar(-View.originX, View.hScrollRange), true);
+    }
+    if (View.vScrollInUse) {
+        View.originY = -static_cast<int32_t>(std::clamp<int64_t>(positionY, 0, View.vScrollRange));
+        SetScrollBarPosition(Shell.vScrollBar, ToBar(-View.originY, View.vScrollRange), true);
+    }
+}
+
+uint16_t ZoomStepBeyond(int direction)
+{
+    if (!CurrentImage.deviceBitmap) return kZoomStepCount;
+    if (!Settings.fitImage) {
+        int next = View.zoomStep + direction;
+        if (next < 0 || next >= kZoomStepCount || ZoomedSize(static_cast<uint16_t>(next)).width == 0)
+            return kZoomStepCount;
+        return static_cast<uint16_t>(next);
+    }
+    // From a fitted size: the nearest step larger (or smaller) than it, by
+    // the longer side, whose sizes are the finer.
+    bool across = PictureWidth() >= PictureHeight();
+    int32_t now = across ? View.shownWidth : View.shownHeight;
+    uint16_t found = kZoomStepCount;
+    for (uint16_t step = 0; step < kZoomStepCount; ++step) {
+        Size zoomed = ZoomedSize(step);
+        if (zoomed.width == 0) break;
+        int32_t side = across ? zoomed.width : zoomed.height;
+        if (direction > 0 && side > now) return step;
+        if (direction < 0 && side < now) found = step;
+    }
+    return found;
 }

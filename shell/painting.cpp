@@ -67,19 +67,15 @@ void DrawFrame(DeviceContext& dc, const Rect& paint, const Rect& picture, const 
     DrawEdge(dc, paint, Grown(picture, 69), c.shadow, c.highlight, false);
 }
 
-Rect PictureRect()
-{
-    const BitmapInfoHeader& header = CurrentImage.bitmapInfo.header;
-    return Rect{View.originX, View.originY, View.originX + header.width, View.originY + header.height};
-}
-
 void DrawPicture(DeviceContext& dc)
 {
     const ImageRecord& image = CurrentImage;
     const BitmapInfo& info = image.bitmapInfo;
     DibView dib{info.header.width, info.header.height, info.header.bitCount, info.colorTable.data(),
                 info.colorTable.size(), image.bits.data(), image.bits.size()};
-    DrawDib(dc, View.originX, View.originY, dib);
+    // At 100 % the picture's own pixels, exactly as they are.
+    if (ShownWidth() == dib.width && ShownHeight() == dib.height) DrawDib(dc, View.originX, View.originY, dib);
+    else DrawScaledDib(dc, View.originX, View.originY, ShownWidth(), ShownHeight(), dib);
 }
 
 Colour NearestOf(Colour colour)
@@ -130,7 +126,7 @@ void PaintMainWindow()
             DrawPicture(dc);
             if (CropSelection.cropMode) DrawCropMargins(dc, paint.paint);
             if (Settings.frameImage && Settings.centerHorizontally && Settings.centerVertically)
-                DrawFrame(dc, paint.paint, PictureRect(), colours);
+                DrawFrame(dc, paint.paint, ShownPictureRect(), colours);
         }
         SelectPaletteInto(dc, previous);
     }
@@ -190,7 +186,7 @@ void PickBackgroundColour(int16_t x, int16_t y)
     if (colour == kInvalidColour || (colour >> 24) == 0xFF) return;
     CurrentImage.backgroundIndex = static_cast<uint8_t>(NearestPaletteIndex(RefreshDisplayColours(), colour));
     InvalidateArea(Shell.mainWindow, nullptr, true);
-    Rect picture = PictureRect();
+    Rect picture = ShownPictureRect();
     ValidateArea(Shell.mainWindow, &picture);
     UpdateWindowNow(Shell.mainWindow);
 }

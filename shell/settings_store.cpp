@@ -17,6 +17,8 @@ namespace {
 
 constexpr size_t kValueCapacity = 40;
 constexpr uint16_t kDefaultDelay = 10;
+constexpr uint16_t kDefaultQuality = SettingsRecord{}.jpegQuality;
+constexpr const char* kJpegQualityKey = "JPEG Quality";
 
 struct FlagKey {
     const char* key;
@@ -39,6 +41,8 @@ constexpr FlagKey kViewFlags[] = {
 constexpr FlagKey kSaveSettings{"Save Settings", &SettingsRecord::saveSettings, false};
 constexpr FlagKey kSizeAndLocation{"Size and Location", &SettingsRecord::sizeAndLocation, true};
 constexpr const char* kCoordinateKeys[] = {"Left", "Top", "Right", "Bottom"};
+// Kept only while on, after the others: a file written with it off reads as before it existed.
+constexpr FlagKey kFitImage{"Fit Image", &SettingsRecord::fitImage, false};
 
 // A flag is the other way from its default only when the file says so plainly.
 uint16_t ReadFlag(const FlagKey& flag)
@@ -92,8 +96,11 @@ void ReadSettings()
     if (SavedSettings.sizeAndLocation) ReadWindowRect(current);
     else std::copy(current, current + 4, SavedSettings.windowRect);
     for (const FlagKey& flag : kViewFlags) SavedSettings.*flag.field = ReadFlag(flag);
+    SavedSettings.fitImage = ReadFlag(kFitImage);
     int16_t delay = ReadProfileInt(SettingsFileName(), SettingsSectionName(), "Delay Time", kDefaultDelay);
     SavedSettings.delayTime = delay < 0 || delay > 99 ? kDefaultDelay : static_cast<uint16_t>(delay);
+    int16_t quality = ReadProfileInt(SettingsFileName(), SettingsSectionName(), kJpegQualityKey, kDefaultQuality);
+    SavedSettings.jpegQuality = quality < 1 || quality > 100 ? kDefaultQuality : static_cast<uint16_t>(quality);
     Settings = SavedSettings;
     const int16_t* r = Settings.windowRect;
     MoveWindowTo(Shell.mainWindow, r[0], r[1], r[2] - r[0], r[3] - r[1], true);
@@ -117,6 +124,13 @@ void WriteSettings()
     }
     for (const FlagKey& flag : kViewFlags) WriteFlag(flag);
     WriteProfileString(SettingsFileName(), SettingsSectionName(), "Delay Time", std::to_string(Settings.delayTime));
+    if (Settings.fitImage) WriteFlag(kFitImage);
+    else DeleteProfileKey(SettingsFileName(), SettingsSectionName(), kFitImage.key);
+    // Like Fit Image, kept only when not the default, so that a file written
+    // before JPEG saving existed reads back the same.
+    if (Settings.jpegQuality != kDefaultQuality)
+        WriteProfileString(SettingsFileName(), SettingsSectionName(), kJpegQualityKey, std::to_string(Settings.jpegQuality));
+    else DeleteProfileKey(SettingsFileName(), SettingsSectionName(), kJpegQualityKey);
 }
 
 StringId WhyNotSaved(ProfileCondition condition)

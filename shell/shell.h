@@ -101,6 +101,27 @@ Rect ViewportRect();
 // The picture's size as its header gives it.
 int32_t PictureWidth();
 int32_t PictureHeight();
+// Fit and zoom. The picture's size on the screen, and its rectangle there.
+int32_t ShownWidth();
+int32_t ShownHeight();
+Rect ShownPictureRect();
+// A client point's picture pixel (which may lie outside the picture), and a
+// rectangle of picture pixels on the screen.
+Point ClientToPicture(int32_t x, int32_t y);
+Rect PictureToClient(const Rect& picture);
+// Moves the bars in use to these positions in pixels, clamped to their ranges.
+void ScrollViewTo(int64_t positionX, int64_t positionY);
+// The zoom step one up (direction 1) or down (-1) from what is shown;
+// kZoomStepCount when there is none.
+uint16_t ZoomStepBeyond(int direction);
+// + and - (around the view's centre, or a point such as the mouse's), 0,
+// and * or z with "Fit to Window". The zoom keys leave fit.
+void ZoomBy(int direction);
+void ZoomBy(int direction, Point anchor);
+void ShowActualSize();
+void ToggleFit();
+// The zoom in whole percent, as the status bar shows it; 0 at 100 %.
+int32_t ZoomPercent();
 
 // Crop, help, About and the settings dialog (the file commands are in shell/file_dialogs.h).
 void ToggleCropMode();

@@ -173,6 +173,7 @@ bool OnCreate(WindowId window)
     ProfileSettings(kProfileRead);
     if (Settings.saveSettings && Shell.firstInstance == 1) CheckMenuCommand(Shell.menu, kCmdSaveSettings, true);
     if (Shell.firstInstance == 0) EnableMenuCommand(Shell.menu, kCmdSaveSettings, false);
+    CheckMenuCommand(Shell.menu, kCmdFit, Settings.fitImage != 0);
     ClearImage();
     PlaceStatusBar();
     AcceptDroppedFiles(window, true);

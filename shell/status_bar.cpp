@@ -115,7 +115,8 @@ void PaintNameField(DeviceContext& dc, const Rect& paint)
     dc.textAlign = TA_CENTER;
 }
 
-// The size the crop would leave, or else the file's size.
+// The size the crop would leave, or else the file's size, and then the zoom
+// when it is not 100 % (a crop's size has no room beside it).
 std::string SizeText()
 {
     char text[40];
@@ -124,11 +125,12 @@ std::string SizeText()
         int32_t width = CurrentImage.infoHeader.width - margins[0] - margins[2];
         int32_t height = CurrentImage.infoHeader.height - margins[1] - margins[3];
         std::snprintf(text, sizeof text, "%" PRId32 " x %" PRId32, width, height);
-    } else if (CurrentImage.fileSize >= 10000) {
-        std::snprintf(text, sizeof text, "%" PRIu32 "K", CurrentImage.fileSize / 1024);
-    } else {
-        std::snprintf(text, sizeof text, "%" PRIu32, CurrentImage.fileSize);
+        return text;
     }
+    if (CurrentImage.fileSize >= 10000) std::snprintf(text, sizeof text, "%" PRIu32 "K", CurrentImage.fileSize / 1024);
+    else std::snprintf(text, sizeof text, "%" PRIu32, CurrentImage.fileSize);
+    if (int32_t percent = ZoomPercent(); percent != 0)
+        return text + std::string("  ") + std::to_string(percent) + " %";
     return text;
 }
 

@@ -1,6 +1,8 @@
 // The main window's switchboard: every message, command, key and click is
 // handed to the operation that does the work.
 
+#include <cstdlib>
+
 #include "core/display.h"
 #include "core/image.h"
 #include "core/state.h"
@@ -13,6 +15,9 @@
 #include "shell/status_bar.h"
 
 namespace {
+
+// Where the mouse last moved over the client area: Ctrl and the wheel zoom around it.
+Point lastMouse{-1, -1};
 
 void StoreWindowRect()
 {
@@ -74,6 +79,7 @@ void OnCommand(uint16_t command)
     case kCmdLooping: StopShow(); break;
     case kCmdClear: ClearView(); break;
     case kCmdCrop: ToggleCropMode(); break;
+    case kCmdFit: ToggleFit(); break;
     case kCmdNext: StepThroughFolder(WalkDirection::kNext); break;
     case kCmdPrevious: StepThroughFolder(WalkDirection::kPrevious); break;
     case kCmdSaveSettings:
@@ -125,6 +131,11 @@ void OnKeyDown(uint16_t key)
     // Stepping to another picture keeps full screen.
     case VK_SPACE: case 'N': StepThroughFolder(WalkDirection::kNext); return;
     case VK_BACK: case 'P': StepThroughFolder(WalkDirection::kPrevious); return;
+    // So does zooming.
+    case VK_OEM_PLUS: ZoomBy(1); return;
+    case VK_OEM_MINUS: ZoomBy(-1); return;
+    case '0': ShowActualSize(); return;
+    case VK_MULTIPLY: case 'Z': ToggleFit(); return;
     default: break;
     }
     if (View.fullScreen && key != VK_SHIFT && key != VK_CONTROL) ToggleFullScreen();
@@ -134,9 +145,18 @@ void OnKeyDown(uint16_t key)
     }
 }
 
-// The wheel scrolls vertically, or horizontally with Shift or a sideways wheel.
+// The wheel scrolls vertically, or horizontally with Shift or a sideways
+// wheel; with Ctrl it zooms around the mouse, a step a notch.
 void OnWheel(uint16_t keys, int32_t notches, bool sideways)
 {
+    if ((keys & MK_CONTROL) && !sideways) {
+        Rect view = ViewportRect();
+        bool inside = lastMouse.x >= view.left && lastMouse.x < view.right && lastMouse.y >= view.top &&
+                      lastMouse.y < view.bottom;
+        Point anchor = inside ? lastMouse : Point{(view.left + view.right) / 2, (view.top + view.bottom) / 2};
+        for (int32_t n = 0; n < std::abs(notches) && n < kZoomStepCount; ++n) ZoomBy(notches > 0 ? 1 : -1, anchor);
+        return;
+    }
     bool horizontal = sideways || (keys & MK_SHIFT);
     if (!(horizontal ? View.hScrollInUse : View.vScrollInUse)) return;
     ScrollViewByWheel(horizontal, notches);
@@ -216,6 +236,7 @@ int32_t APPWINDOWPROCESS(WindowId window, uint16_t message, uint16_t wParam, int
                    static_cast<WindowId>(static_cast<uint32_t>(lParam) >> 16));
         return 0;
     case WM_MOUSEMOVE:
+        lastMouse = Point{PointX(lParam), PointY(lParam)};
         RefreshCursor();
         if (CropSelection.cropMode) DragCropSelection(wParam, PointX(lParam), PointY(lParam));
         return 0;
@@ -288,7 +309,7 @@ void AdvanceShow()
     SlideShow.timerId = 0;
     SlideShow.paused = 0;
     InvalidateStatusField(kStatusMode);
-    PostMessageTo(Shell.mainWindow, WM_SLIDESTEP, 0, 0);
+    RequestSlideStep();
 }
 
 void EscapeAll()
@@ -303,5 +324,5 @@ bool PointInImage(int16_t x, int16_t y)
     // In 32 bits: a picture may be wider or taller than 16 bits can say.
     int32_t dx = x - View.originX;
     int32_t dy = y - View.originY;
-    return dx >= 0 && dx < PictureWidth() && dy >= 0 && dy < PictureHeight();
+    return dx >= 0 && dx < ShownWidth() && dy >= 0 && dy < ShownHeight();
 }

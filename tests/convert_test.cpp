@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 #include "core/display.h"
 #include "core/state.h"
 #include "formats/drivers.h"
 #include "formats/gif.h"
 #include "resources/version.h"
+#include "tests/support/gif_stream.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -175,8 +177,7 @@ TEST(Converter, ABadCommandLineNamesItsProblemAndExitsWith2)
         {"--info", "missing file IN"},
         {"a.gif b.ppm c", "one file too many: c"},
         {"--bogus a.gif", "unknown option --bogus"},
-        {"a.gif b.txt", "OUT's extension \".txt\" names no type written here (.gif, .bmp, .pcx or .ppm)"},
-        {"a.gif b.jpg", "OUT's extension \".jpg\" names no type written here (.gif, .bmp, .pcx or .ppm)"},
+        {"a.gif b.txt", "OUT's extension \".txt\" names no type written here (.gif, .bmp, .pcx, .jpg or .ppm)"},
         {"a.gif b.gif --info", "one file too many: b.gif"},
         {"--help x", "one file too many: x"},
         {"--version --help", "--info, --help and --version go alone"},
@@ -193,12 +194,20 @@ TEST(Converter, ABadCommandLineNamesItsProblemAndExitsWith2)
         {"--to bmp -o /tmp a.gif -", "\"-\" goes only in the form IN OUT"},
         {"--to bmp -o /dev/null a.gif", "-o /dev/null is no folder"},
         {"--to bmp -o /no/such/folder a.gif", "-o /no/such/folder is no folder"},
-        {"--to jpg -o /tmp a.gif", "unknown type \"jpg\" for --to (gif, bmp, pcx or ppm)"},
+        {"--to vls -o /tmp a.gif", "unknown type \"vls\" for --to (gif, bmp, pcx, jpg or ppm)"},
         {"--to bmp -o /tmp a.gif --subformat 'PCX 3.0'", "\"PCX 3.0\" is no sub-format of BMP (Bitmap, Bitmap RLE)"},
         {"a.gif -", "OUT \"-\" needs --to TYPE"},
         {"--info a.gif -o /tmp", "--to and -o go only with converting"},
         {"a.gif -o", "-o needs a folder"},
         {"a.gif --to", "--to needs a type"},
+        {"a.gif b.jpg --quality", "--quality needs a number from 1 to 100"},
+        {"a.gif b.jpg --quality 0", "--quality needs a number from 1 to 100, not \"0\""},
+        {"a.gif b.jpg --quality 101", "--quality needs a number from 1 to 100, not \"101\""},
+        {"a.gif b.jpg --quality 9x", "--quality needs a number from 1 to 100, not \"9x\""},
+        {"a.gif b.jpg --quality -5", "--quality needs a number from 1 to 100, not \"-5\""},
+        {"a.gif b.gif --quality 50", "--quality goes only with JPEG output"},
+        {"--to ppm -o /tmp a.gif --quality 50", "--quality goes only with JPEG output"},
+        {"--info a.gif --quality 50", "--quality goes only with converting"},
     };
     for (const auto& [arguments, problem] : cases) {
         SCOPED_TRACE(arguments);
@@ -324,6 +333,33 @@ TEST(Converter, StandardInputAndOutputStandForASingleFile)
     std::string err;
     EXPECT_EQ(RunCommand("{ '" + ConverterPath() + "' '" + in + "' - --to ppm >/dev/full; }", &err), 1);
     EXPECT_EQ(err, "velmorin-convert: cannot write to standard output: No space left on device\n");
+}
+
+// A sub-format that cannot hold the picture read is refused before anything
+// is written, with the one of its type that can.
+TEST(Converter, ASubFormatThatCannotHoldThePictureIsRefused)
+{
+    std::string eightBits = ScratchPath("eight.gif"), oneBit = ScratchPath("one.bmp");
+    WriteFileBytes(eightBits, OneImageGif(2, 1, {0, 1}));
+    // 2 x 1 pixels of 1 bit: the headers, two colours, one row padded to 4 bytes.
+    WriteFileBytes(oneBit, Bytes{}.text("BM").u32le(66).u32le(0).u32le(62)
+                               .u32le(40).u32le(2).u32le(1).u16le(1).u16le(1).u32le(0).u32le(4)
+                               .u32le(0).u32le(0).u32le(0).u32le(0)
+                               .u32le(0).u32le(0xFFFFFF).u32le(0x80).data);
+    const std::tuple<std::string, std::string, const char*> cases[] = {
+        {eightBits, "'PCX 2.8'", "PCX 2.8 holds at most 16 colours; use \"PCX 3.0\""},
+        {oneBit, "'Bitmap RLE'", "Bitmap RLE needs 16 or 256 colours; use \"Bitmap\""},
+    };
+    std::string out = ScratchPath("refused.out");
+    for (const auto& [in, subFormat, problem] : cases) {
+        SCOPED_TRACE(problem);
+        std::string type = subFormat[1] == 'P' ? "pcx" : "bmp";
+        std::filesystem::remove(out + "." + type);
+        Outcome run = Convert("'" + in + "' '" + out + "." + type + "' --subformat " + subFormat);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, std::string("velmorin-convert: ") + problem + "\n");
+        EXPECT_FALSE(std::filesystem::exists(out + "." + type));
+    }
 }
 
 TEST(Converter, WhatCannotBeWrittenToStandardOutputIsAnError)

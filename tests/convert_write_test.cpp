@@ -206,7 +206,7 @@ TEST(ConvertWrite, ANameThatDoesNotFitTheTypeIsABadCommandLine)
     const char* const tails[] = {
         "out.bmp --subformat 'GIF 89a'", "out.gif --subformat 'PCX 3.0'", "out.pcx --subformat Bitmap",
         "out.ppm --subformat 'GIF 87a'", "out.gif --subformat 'GIF 90a'", "out.gif --subformat Group",
-        "out.gif --subformat",           "out.jpg",                       "out.gif --format 'GIF 87a'",
+        "out.gif --subformat",           "out.txt",                       "out.gif --format 'GIF 87a'",
     };
     for (const char* tail : tails) {
         std::string messages;

@@ -66,11 +66,11 @@ TEST(Drivers, FormatNames)
     for (uint16_t format = 0; format < 8; ++format) EXPECT_STREQ(FormatName(FormatId{format}), names[format]) << format;
     EXPECT_STREQ(FormatName(FormatId{0xFFFF}), "Unknown");
 
-    // The JPEG branch of Save refuses, naming its format.
+    // Saving a type without a writer refuses, naming its format.
     ResetCore();
-    CurrentImage.fileTitle = "CAT.JPG";
-    EXPECT_EQ(SaveByType(kFormatJpeg), kNotImplemented);
-    EXPECT_EQ(Recorded.boxes, std::vector<std::string>{"Velmorin  |NOT IMPLEMENTED YET !!!!\n\nFile - CAT.JPG\n\nFormat - JPG"});
+    CurrentImage.fileTitle = "CAT.WAV";
+    EXPECT_EQ(SaveByType(kFormatWave), kNotImplemented);
+    EXPECT_EQ(Recorded.boxes, std::vector<std::string>{"Velmorin  |NOT IMPLEMENTED YET !!!!\n\nFile - CAT.WAV\n\nFormat - WAV"});
 }
 
 TEST(Drivers, ExtensionPicksTheReaderAndAnyOtherNameIsProbed)

@@ -69,14 +69,24 @@ TEST(JpegReader, EveryStreamEndsWithItsCode)
         {"empty file", {}, kBadImageHeader},
         {"GIF", Bytes{}.text("GIF89a").u16le(1).u16le(1).u8(0).u8(0).u8(0).data, kBadImageHeader},
         {"BMP", Bytes{}.text("BM").u32le(58).u32le(0).u32le(54).data, kBadImageHeader},
-        {"Exif first", Bytes{}.u8(0xFF).u8(0xD8).add(JpegSegment(0xE1, Bytes{}.text("Exif").u8(0).u8(0))).data,
-         kBadImageHeader},
+        {"frame right after the start of image",
+         Bytes{}.u8(0xFF).u8(0xD8).add(Frame(8, 16, 16)).add(kProbe).data, kBadImageHeader},
         {"no start of image", Bytes{}.add(JpegSegment(0xE0, Bytes{}.text("JFIF").u8(0).add(JfifFields().data))).data,
          kBadImageHeader},
         {"JFXX identifier", Bytes{}.u8(0xFF).u8(0xD8).add(JpegSegment(0xE0, Bytes{}.text("JFXX").u8(0))).data,
          kBadImageHeader},
         {"cut in the identifier", Bytes{}.u8(0xFF).u8(0xD8).u8(0xFF).u8(0xE0).u16be(16).text("JFI").data,
          kBadImageHeader},
+
+        // Any application or comment segment may come first, and is walked as
+        // any later one.
+        {"Exif first", Bytes{}.u8(0xFF).u8(0xD8).add(JpegSegment(0xE1, Bytes{}.text("Exif").u8(0).u8(0))).add(kProbe).data,
+         kJpegBadRestart},
+        {"Adobe first", Bytes{}.u8(0xFF).u8(0xD8).add(JpegSegment(0xEE, Bytes{}.text("Adobe").repeat(0, 7))).add(kProbe).data,
+         kJpegBadRestart},
+        {"comment first", Bytes{}.u8(0xFF).u8(0xD8).add(JpegSegment(0xFE, Bytes{}.text("hi"))).add(kProbe).data,
+         kNotImplemented},
+        {"Exif first, cut", Bytes{}.u8(0xFF).u8(0xD8).u8(0xFF).u8(0xE1).data, kUnexpectedEof},
 
         // The JFIF segment.
         {"cut in the nine fields", Jfif(16, Bytes{}.u16be(0x0101).u8(0), {}), kUnexpectedEof},
@@ -191,7 +201,7 @@ TEST(JpegReader, EveryStreamEndsWithItsCode)
         {"spectral start 64", AfterJfif(Scan(kOneScanComponent, 64, 63, 0)), kJpegBadScan},
         {"spectral end 64", AfterJfif(Scan(kOneScanComponent, 0, 64, 0)), kJpegBadScan},
         {"approximation high 14", AfterJfif(Scan(kOneScanComponent, 0, 63, 0xE0)), kJpegBadScan},
-        {"selector 5", AfterJfif(Scan({{5, 0x00}}, 0, 63, 0)), kJpegBadScan},
+        {"selector 'C', as CMYK files name a component", AfterJfif(Scan({{0x43, 0x00}}, 0, 63, 0)), kJpegBadRestart},
         {"DC table 4", AfterJfif(Scan({{1, 0x40}}, 0, 63, 0)), kJpegBadScan},
         {"AC table 4", AfterJfif(Scan({{1, 0x04}}, 0, 63, 0)), kJpegBadScan},
         {"scan length short of its fields",
@@ -359,7 +369,7 @@ TEST(JpegReader, FilesCutAnywhereEndWithTheRightCode)
     if (HaveTool("convert")) ExpectEveryCutEndsRight(ReadFileBytes(MadeByImageMagick("-interlace JPEG", "cut.jpg")));
 }
 
-// A JPEG under any name is claimed by its reader, which shows its one code;
+// A JPEG under any name is claimed by its reader, which shows its failure;
 // other files pass it by.
 TEST(JpegReader, ProbingStopsAtAJpegAndPassesOthersOn)
 {
@@ -370,10 +380,11 @@ TEST(JpegReader, ProbingStopsAtAJpegAndPassesOthersOn)
 
     ResetCore();
     ASSERT_EQ(SetCurrentPath(jpeg), kOk);
-    EXPECT_EQ(OpenByProbing(), kNotImplemented);
+    // Its scan names a quantization table it never defines: the library's own words.
+    EXPECT_EQ(OpenByProbing(), kJpegDamaged);
     EXPECT_EQ(Recorded.boxes,
               std::vector<std::string>{std::string(TitleText) +
-                                       "|NOT IMPLEMENTED YET !!!!\n\nFile - photo.dat\n\nFormat - JPG"});
+                                       "|Quantization table 0x01 was not defined\n\nFile - photo.dat\n\nFormat - JPG"});
     EXPECT_FALSE(CurrentImage.deviceBitmap);
 
     ResetCore();

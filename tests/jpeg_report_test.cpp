@@ -147,7 +147,7 @@ TEST(JpegReport, NoBoxesDuringASlideShow)
     Settings.debugEnabled = 1;
     SlideShow.active = 1;
     CurrentImage.path = path;
-    EXPECT_EQ(ReadJpeg(), kNotImplemented);
+    EXPECT_EQ(ReadJpeg(), kJpegDamaged);
     SlideShow.active = 0;
     EXPECT_TRUE(Recorded.boxes.empty());
 }

@@ -164,8 +164,8 @@ TEST(TrueColourInterop, PalettePcxSavesAsABitmap)
     EXPECT_EQ(ColourDifferences(PictureColours(), loaded, 37), "");
 }
 
-// What we save in true colour, every peer reads back exactly; GIF and
-// Bitmap RLE refuse it with nothing written.
+// What we save in true colour, every peer reads back exactly; Bitmap RLE
+// refuses it with nothing written.
 TEST(TrueColourInterop, SavedFilesReadBackInEveryPeer)
 {
     const int32_t width = 53, height = 19;
@@ -180,7 +180,6 @@ TEST(TrueColourInterop, SavedFilesReadBackInEveryPeer)
         {"t.bmp", kFormatBmp, kSubBitmap, "bmptoppm", kOk},
         {"t.pcx", kFormatPcx, kSubPcx30, "pcxtoppm", kOk},
         {"t2.pcx", kFormatPcx, kSubPcx28, "pcxtoppm", kOk},
-        {"t.gif", kFormatGif, kSubGif89a, "", kGifTrueColour},
         {"rle.bmp", kFormatBmp, kSubBitmapRle, "", kBmpRleTrueColour},
     };
     for (const Save& save : saves) {

@@ -245,7 +245,9 @@ private:
 
 std::map<WindowId, Box*> shown;
 
-void ShowDialog(DialogState& state)
+} // namespace
+
+void ShowQtDialog(DialogState& state)
 {
     // The window that was active owns the dialog and gets the keyboard back after it.
     QWidget* owner = QApplication::activeWindow();
@@ -265,16 +267,8 @@ void ShowDialog(DialogState& state)
     if (owner != nullptr) owner->activateWindow();
 }
 
-void SyncDialog(DialogState& state)
+void SyncQtDialog(DialogState& state)
 {
     auto it = shown.find(state.handle);
     if (it != shown.end()) it->second->Sync(state);
-}
-
-} // namespace
-
-void InstallQtDialogs()
-{
-    ShowDialogInToolkit = ShowDialog;
-    SyncDialogInToolkit = SyncDialog;
 }

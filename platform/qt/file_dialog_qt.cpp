@@ -148,6 +148,8 @@ void ShowDirectoryByType(QFileDialog& box, const QString& directory, const std::
     if (auto* model = box.findChild<QFileSystemModel*>()) model->setNameFilterDisables(false);
 }
 
+} // namespace
+
 bool ShowQtFileDialog(FileDialogState& dialog)
 {
     const OpenFileRecord& record = *dialog.record;
@@ -205,8 +207,6 @@ bool ShowQtFileDialog(FileDialogState& dialog)
     return UserPressesOk(dialog.id);
 }
 
-} // namespace
-
 // The chooser as ShowQtFileDialog builds it, with a row for the hook's
 // added controls in Save As.
 Rect MeasureQtFileDialog(bool save)
@@ -247,11 +247,4 @@ std::vector<std::string> ChooserListing(const std::string& directory, const std:
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-void InstallQtFileDialogs()
-{
-    ShowFileDialogInToolkit = ShowQtFileDialog;
-    // Scripted dialogs in headless mode stand for the old dialog and its size.
-    FileDialogSizeInToolkit = Headless.on ? nullptr : MeasureQtFileDialog;
 }

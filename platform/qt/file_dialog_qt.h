@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
-// Makes RunOpenFileDialog and RunSaveFileDialog (platform/file_dialog.h) show
-// the toolkit's chooser.
-void InstallQtFileDialogs();
+#include "platform/file_dialog.h"
+
+// The host's showFileDialog and fileDialogSize (platform/host.h).
+bool ShowQtFileDialog(FileDialogState& dialog);
+Rect MeasureQtFileDialog(bool save);
 
 // The files the chooser lists in a directory with these types (descriptions
 // with their patterns in parentheses) once the first, then the one at

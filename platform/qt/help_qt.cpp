@@ -5,9 +5,8 @@
 
 #include "platform/help.h"
 
-void InstallQtHelp()
+bool OpenManualInBrowser(const std::string& manual, const std::string& section)
 {
-    OpenPageInToolkit = [](const std::string& address) {
-        return QDesktopServices::openUrl(QUrl(QString::fromStdString(address), QUrl::StrictMode));
-    };
+    QUrl address(QString::fromStdString(ManualAddress(manual, section)), QUrl::StrictMode);
+    return QDesktopServices::openUrl(address);
 }

@@ -1,4 +1,6 @@
 // The help viewer's pages opened in the user's browser by Qt's desktop services.
 #pragma once
+#include <string>
 
-void InstallQtHelp();
+// The host's openManual (platform/host.h).
+bool OpenManualInBrowser(const std::string& manual, const std::string& section);

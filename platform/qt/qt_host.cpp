@@ -154,6 +154,9 @@ uint16_t VirtualKey(int key)
     case Qt::Key_Down: return VK_DOWN;
     case Qt::Key_Insert: return VK_INSERT;
     case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Plus: case Qt::Key_Equal: return VK_OEM_PLUS;
+    case Qt::Key_Minus: return VK_OEM_MINUS;
+    case Qt::Key_Asterisk: return VK_MULTIPLY;
     default: return VK_OEM_8;
     }
 }
@@ -429,8 +432,6 @@ void PollEvents()
 
 void WindowCreated(WindowId window)
 {
-    // Headless runs keep the model's geometry their own: no widget can resize it.
-    if (Headless.on) return;
     auto top = std::make_unique<TopWidget>(window);
     top->setAttribute(Qt::WA_DeleteOnClose, false);
     State().tops[window] = std::move(top);
@@ -700,7 +701,8 @@ int32_t WidthOf(const FontSpec& look, const std::string& text)
 
 const HostOps kQtHost = {
     WaitForEvents, PollEvents, WindowCreated, WindowDestroyed, WindowChanged, Present, Flush, MenuChanged,
-    SetCursor, MessageBoxShow, BeepOnce, DrawText, MetricsOf, WidthOf,
+    SetCursor, DrawText, MetricsOf, WidthOf,
+    MessageBoxShow, BeepOnce, ShowQtDialog, SyncQtDialog, MeasureQtFileDialog, ShowQtFileDialog, OpenManualInBrowser,
 };
 
 } // namespace
@@ -760,11 +762,8 @@ void StartQtHost()
     q.displayProbe = nullptr;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         SetScreenSize(screen->geometry().width(), screen->geometry().height());
-    Host = kQtHost;
+    InstallHost(kQtHost);
     ToolkitVersion = QStringLiteral("Qt %1.%2").arg(QT_VERSION_MAJOR).arg(QT_VERSION_MINOR).toStdString();
-    InstallQtFileDialogs();
-    InstallQtDialogs();
-    InstallQtHelp();
 }
 
 void WatchEndSignals()

@@ -8,6 +8,7 @@
 
 #include "core/display.h"
 #include "platform/dialog.h"
+#include "platform/headless.h"
 #include "platform/help.h"
 #include "platform/host.h"
 #include "platform/process.h"

@@ -10,6 +10,7 @@
 #include "core/image.h"
 #include "core/state.h"
 #include "formats/drivers.h"
+#include "platform/headless.h"
 #include "platform/host.h"
 #include "platform/message_box.h"
 #include "resources/commands.h"
@@ -18,13 +19,6 @@
 #include "tests/support/test_support.h"
 
 namespace {
-
-std::vector<std::string> drawn;
-
-void RecordText(Surface&, const std::vector<Rect>&, int32_t, int32_t, const FontSpec&, Colour, const std::string& text)
-{
-    drawn.push_back(text);
-}
 
 class CropTest : public ViewerTest {
 protected:
@@ -46,15 +40,6 @@ protected:
     {
         return {CropSelection.margins[0], CropSelection.margins[1], CropSelection.margins[2], CropSelection.margins[3]};
     }
-    // The texts the status bar draws when it is painted whole.
-    static std::vector<std::string> StatusTexts()
-    {
-        drawn.clear();
-        Host.drawText = RecordText;
-        InvalidateArea(Shell.statusBar, nullptr, false);
-        UpdateWindowNow(Shell.statusBar);
-        return drawn;
-    }
 };
 
 using Strings = std::vector<std::string>;
@@ -69,7 +54,7 @@ TEST_F(CropTest, PressAndDragSelectsBetweenAnchorAndPointer)
     EXPECT_TRUE(MenuItemState(Shell.menu, kCmdCrop) & MF_CHECKED);
     Mouse(WM_MOUSEMOVE, MK_LBUTTON, 20, 10);
     EXPECT_EQ(Margins(), (Ints{20, 10, 100, 50}));
-    EXPECT_EQ(StatusTexts(), (Strings{"crop.gif", "80 x 40", "CROP"}));
+    EXPECT_EQ(StatusBarTexts(), (Strings{"crop.gif", "80 x 40", "CROP"}));
 
     // One more pixel to the left repaints a one-pixel strip of the kept height.
     NoteMouse(Shell.mainWindow, WM_MOUSEMOVE, MK_LBUTTON, View.originX + 19, View.originY + 10);

@@ -8,6 +8,7 @@
 #include "core/image.h"
 #include "core/state.h"
 #include "formats/drivers.h"
+#include "platform/headless.h"
 #include "platform/host.h"
 #include "platform/message_box.h"
 #include "platform/qt/file_dialog_qt.h"
@@ -129,9 +130,10 @@ TEST_F(FileDialogsTest, SaveAsOpensWithThePicturesTypeAndSubFormatCentred)
 TEST_F(FileDialogsTest, TheChooserIsCentredByItsOwnSize)
 {
     SetScreenSize(1152, 912);
-    FileDialogSizeInToolkit = [](bool save) { return Rect{0, 0, 624, save ? 450 : 412}; };
+    HostOps saved = Host;
+    Host.fileDialogSize = [](bool save) { return Rect{0, 0, 624, save ? 450 : 412}; };
     SaveWith({});
-    FileDialogSizeInToolkit = nullptr;
+    Host = saved;
     ASSERT_EQ(FileDialogHeadless.seen.size(), 1u);
     const Rect& placed = FileDialogHeadless.seen[0].rect;
     EXPECT_EQ(placed.left, 264);    // ((1152 - 624) / 2 + 4) with the low three bits cleared
@@ -210,7 +212,8 @@ TEST_F(FileDialogsTest, OkHandsTheChoiceToTheWriter)
     EXPECT_EQ(lastSaveType, kFormatJpeg);
     EXPECT_EQ(CurrentImage.path, ScratchPath("pict.jpg"));
     ASSERT_EQ(Recorded.boxes.size(), 1u);
-    EXPECT_EQ(Recorded.boxes[0], "Velmorin  |NOT IMPLEMENTED YET !!!!\n\nFile - pict.jpg\n\nFormat - JPG");
+    // No picture: the JPEG writer itself says so.
+    EXPECT_EQ(Recorded.boxes[0], "Velmorin  |No image(s) to save.\n\nFile - pict.jpg\n\nFormat - JPG");
 }
 
 TEST_F(FileDialogsTest, ADropListIsSavedAsDragDropBesideIt)

@@ -5,6 +5,7 @@
 
 #include "core/display.h"
 #include "platform/dialog.h"
+#include "platform/headless.h"
 #include "resources/commands.h"
 #include "shell/dialogs.h"
 #include "shell/shell.h"
@@ -32,6 +33,9 @@ TEST_F(FitTest, TheDefaultWindowShowsEveryStatusField)
                                                          << l.fieldWidth[kStatusBoxCount - 1];
     // The mode field holds its longest word.
     EXPECT_GE(l.fieldWidth[kStatusBoxCount - 1], TextWidth(l.font, "PAUSE") + 2 * l.borderX);
+    // The size field holds a crop's size with the zoom beside it.
+    // The size field holds a file's size with the zoom beside it (4 GiB, at 800 %).
+    EXPECT_LE(TextWidth(l.font, "4194303K  800 %"), l.fieldWidth[1] - l.borderX);
 }
 
 // A check box is the toolkit's mark (13 pixels and a gap of 6 in its own

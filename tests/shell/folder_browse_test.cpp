@@ -11,6 +11,7 @@
 #include "core/state.h"
 #include "formats/drivers.h"
 #include "groups/slide_show.h"
+#include "platform/headless.h"
 #include "platform/host.h"
 #include "platform/menu.h"
 #include "platform/message_box.h"

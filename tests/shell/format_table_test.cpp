@@ -13,6 +13,7 @@
 #include "core/state.h"
 #include "formats/drivers.h"
 #include "formats/format_table.h"
+#include "platform/headless.h"
 #include "platform/host.h"
 #include "platform/window.h"
 #include "shell/file_dialogs.h"

@@ -10,6 +10,7 @@
 #include "core/state.h"
 #include "core/yield.h"
 #include "formats/drivers.h"
+#include "platform/headless.h"
 #include "platform/host.h"
 #include "platform/strings.h"
 #include "resources/commands.h"

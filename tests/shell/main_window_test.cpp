@@ -16,6 +16,7 @@
 #include "core/image.h"
 #include "core/state.h"
 #include "formats/drivers.h"
+#include "platform/headless.h"
 #include "platform/host.h"
 #include "platform/message_box.h"
 #include "platform/strings.h"
@@ -89,7 +90,7 @@ TEST_F(MainWindowTest, StartsWithTheTitleTheMenuAndEverythingEmpty)
     EXPECT_TRUE(WindowVisible(Shell.mainWindow));
     EXPECT_EQ(MenuText(),
               "&Files: File &Open... File &Save... - &Next\tSpace &Previous\tBackSpace - E&xit\n"
-              "&Options: &Settings... - &Full Screen\tf2 &Looping\tf3 &Clear\tf4 C&rop\tf5 - S&ave Settings\n"
+              "&Options: &Settings... - &Full Screen\tf2 &Looping\tf3 &Clear\tf4 C&rop\tf5 Fit to &Window\tz - S&ave Settings\n"
               "&Help: &Index Using &Help - A&bout Velmorin...\n");
     EXPECT_TRUE(State(kCmdSave) & MF_GRAYED);
     EXPECT_TRUE(State(kCmdLooping) & MF_GRAYED);

@@ -5,6 +5,7 @@
 #include "core/image.h"
 #include "core/state.h"
 #include "formats/drivers.h"
+#include "platform/headless.h"
 #include "platform/host.h"
 #include "shell/shell.h"
 #include "tests/shell/support/viewer_fixture.h"

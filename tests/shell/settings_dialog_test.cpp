@@ -7,6 +7,7 @@
 #include "core/state.h"
 #include "formats/drivers.h"
 #include "platform/dialog.h"
+#include "platform/headless.h"
 #include "platform/help.h"
 #include "platform/host.h"
 #include "platform/message_box.h"

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/state.h"
+#include "platform/headless.h"
 #include "resources/main_menu.h"
 #include "platform/host.h"
 #include "platform/profile.h"
@@ -173,6 +174,25 @@ TEST_F(SettingsStoreTest, SavingWritesEveryKeyInOrder)
                              "Status Bar Visible=YES\nContinuous Looping=YES\nDelay Time=5\n");
 }
 
+TEST_F(SettingsStoreTest, AJpegQualityOutsideOneTo100Becomes90)
+{
+    const std::pair<const char*, uint16_t> cases[] = {
+        {"1", 1}, {"100", 100}, {"75", 75}, {"0", 90}, {"101", 90}, {"-5", 90}, {"abc", 90}};
+    for (auto [value, want] : cases) {
+        WriteProfile(std::string("JPEG Quality=") + value + "\n");
+        ProfileSettings(kProfileRead);
+        EXPECT_EQ(Settings.jpegQuality, want) << value;
+    }
+    WriteProfile("Save Settings=YES\n");
+    ProfileSettings(kProfileRead);
+    Settings.jpegQuality = 75;
+    ProfileSettings(kProfileWrite);
+    EXPECT_NE(ReadProfile().find("JPEG Quality=75\n"), std::string::npos) << ReadProfile();
+    Settings.jpegQuality = 90;
+    ProfileSettings(kProfileWrite);
+    EXPECT_EQ(ReadProfile().find("JPEG Quality"), std::string::npos) << ReadProfile();
+}
+
 TEST_F(SettingsStoreTest, WithoutSizeAndLocationTheCoordinatesAreRemoved)
 {
     WriteProfile("Save Settings=YES\nSize and Location=NO\nLeft=10\nTop=20\nRight=610\nBottom=420\n");
@@ -256,3 +276,21 @@ TEST(SettingsNoticeTest, AFileThatCannotBeReadWholeIsNamedOnceAtStartUp)
 }
 
 } // namespace
+
+// "Fit Image" is off unless the file says YES, and the file holds it only while it is on.
+TEST_F(SettingsStoreTest, FitImageIsKeptOnlyWhileOn)
+{
+    WriteProfile("Save Settings=YES\nFit Image=yes\n");
+    ProfileSettings(kProfileRead);
+    EXPECT_EQ(Settings.fitImage, 1);
+    Settings.fitImage = 0;
+    ProfileSettings(kProfileWrite);
+    EXPECT_EQ(ReadProfile().find("Fit Image"), std::string::npos) << ReadProfile();
+    Settings.fitImage = 1;
+    ProfileSettings(kProfileWrite);
+    std::string written = ReadProfile();
+    EXPECT_EQ(written.substr(written.size() - 28), "Delay Time=10\nFit Image=YES\n");
+    WriteProfile("Fit Image=1\n");
+    ProfileSettings(kProfileRead);
+    EXPECT_EQ(Settings.fitImage, 0);
+}

@@ -10,6 +10,7 @@
 #include "formats/drivers.h"
 #include "groups/slide_show.h"
 #include "platform/file_dialog.h"
+#include "platform/headless.h"
 #include "platform/host.h"
 #include "platform/menu.h"
 #include "platform/message_box.h"
@@ -416,6 +417,25 @@ TEST_F(SlideShowTest, EscapeAnswersInTheMiddleOfEntriesThatShowNothing)
         EXPECT_NE(CurrentImage.path, ScratchPath("picture.gif")) << run.what;
         EXPECT_FALSE(SlideShow.active) << run.what;
         EXPECT_TRUE(Headless.boxes.empty()) << run.what;
+    }
+}
+
+// A key that moves the show on while a step is on its way through entries
+// that show nothing is answered by that step: the show moves one picture.
+TEST_F(SlideShowTest, AKeyForTheNextPictureInTheMiddleOfAStepMovesOnePicture)
+{
+    std::string a = Picture("a.gif"), b = Picture("b.gif"), c = Picture("c.gif");
+    std::string delays;
+    for (int i = 0; i < 2000; ++i) delays += "3\r\n";
+    std::string list = List(a + "\r\n" + delays + b + "\r\n" + c + "\r\n");
+    for (uint16_t key : {uint16_t{VK_TAB}, uint16_t{VK_SPACE}, uint16_t{'N'}}) {
+        ASSERT_EQ(Open(list), kOk) << key;
+        ASSERT_EQ(CurrentImage.path, a) << key;
+        PostMessageTo(Shell.mainWindow, WM_KEYDOWN, key, 0);
+        Tick();
+        EXPECT_EQ(CurrentImage.path, b) << key;
+        EXPECT_TRUE(SlideShow.active) << key;
+        EXPECT_NE(Period(), 0u) << key;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "formats/drivers.h"
 #include "groups/slide_show.h"
 #include "platform/file_dialog.h"
+#include "platform/headless.h"
 #include "platform/host.h"
 #include "platform/strings.h"
 #include "resources/commands.h"

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/headless.h"
 #include "platform/host.h"
 #include "platform/message_box.h"
 #include "platform/paint.h"

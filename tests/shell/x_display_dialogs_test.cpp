@@ -110,28 +110,10 @@ TEST_F(XDisplayDialogsTest, ATrueColourBitmapIsShownCutAndSaved)
     std::ifstream(origin) >> ox >> oy;
     Shot shot = ReadShot(shown);
     ASSERT_GT(shot.width, 0) << output;
-    int wrong = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const Rgb& c = pattern[size_t(y * width + x)];
-            wrong += shot.At(ox + x, oy + y) != RgbColour(c.red, c.green, c.blue);
-        }
-    EXPECT_EQ(wrong, 0) << "at the picture's place " << ox << ", " << oy;
+    EXPECT_EQ(PixelsDiffering(shot, ox, oy, pattern, width), 0) << "at the picture's place " << ox << ", " << oy;
 
     // The drag from (30, 20) to (150, 80) keeps 120 x 60 pixels from (30, 20).
-    std::string pillow;
-    ASSERT_EQ(RunCommand("/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
-                         "print(im.mode, im.size, im.tobytes().hex())' '" + saved + "'", &pillow), 0)
-        << pillow << output;
-    std::string want = "RGB (120, 60) ";
-    char hex[7];
-    for (int y = 20; y < 80; ++y)
-        for (int x = 30; x < 150; ++x) {
-            const Rgb& c = pattern[size_t(y * width + x)];
-            std::snprintf(hex, sizeof hex, "%02x%02x%02x", c.red, c.green, c.blue);
-            want += hex;
-        }
-    EXPECT_EQ(pillow, want + "\n");
+    EXPECT_EQ(PillowReads(saved), PillowTextOfPart(pattern, width, 30, 20, 150, 80)) << output;
 }
 
 TEST_F(XDisplayDialogsTest, TheSettingsDialogFollowsTabRefusesLettersAndChangePersists)

@@ -92,7 +92,7 @@ ErrorCode WalkJpeg(const std::vector<uint8_t>& data, bool reports)
     Settings.debugEnabled = reports ? 1 : 0;
     CurrentImage.path = path;
     CurrentImage.fileTitle = "walk.jpg";
-    return ReadJpeg();
+    return WalkJpegMarkers();
 }
 
 std::vector<std::string> BoxCaptions()

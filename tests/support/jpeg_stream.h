@@ -38,8 +38,8 @@ Bytes JpegScanBody(const std::vector<JpegScanComponent>& components, unsigned st
 // components, one Huffman table, the scan header, then compressed data.
 std::vector<uint8_t> MinimalBaselineJpeg();
 
-// Reads data with ReadJpeg, with "Debug Enabled" on or off; the reports shown
-// are then in Recorded.boxes.
+// Walks data with the marker walk alone (WalkJpegMarkers), with "Debug
+// Enabled" on or off; the reports shown are then in Recorded.boxes.
 ErrorCode WalkJpeg(const std::vector<uint8_t>& data, bool reports = false);
 // The captions of the boxes shown, in order.
 std::vector<std::string> BoxCaptions();

@@ -7,6 +7,7 @@
 #include "core/display.h"
 #include "core/state.h"
 #include "core/yield.h"
+#include "platform/headless.h"
 #include "platform/host.h"
 #include "platform/qt/qt_host.h"
 #include "resources/main_menu.h"
@@ -112,6 +113,27 @@ void SetClientSize(int32_t width, int32_t height)
 Colour SeenAt(int32_t x, int32_t y)
 {
     return VisibleColourAt(Shell.mainWindow, x, y);
+}
+
+namespace {
+
+std::vector<std::string> statusTexts;
+
+void RecordStatusText(Surface&, const std::vector<Rect>&, int32_t, int32_t, const FontSpec&, Colour,
+                      const std::string& text)
+{
+    statusTexts.push_back(text);
+}
+
+} // namespace
+
+std::vector<std::string> StatusBarTexts()
+{
+    statusTexts.clear();
+    Host.drawText = RecordStatusText;
+    InvalidateArea(Shell.statusBar, nullptr, false);
+    UpdateWindowNow(Shell.statusBar);
+    return statusTexts;
 }
 
 std::string LastBox()

@@ -30,6 +30,8 @@ void Command(uint16_t command);
 void SetClientSize(int32_t width, int32_t height);
 // What the user sees at a client point of the main window.
 Colour SeenAt(int32_t x, int32_t y);
+// The texts the status bar draws when it is painted whole, in order.
+std::vector<std::string> StatusBarTexts();
 // The text of the last message box shown ("" when none was).
 std::string LastBox();
 

@@ -1,5 +1,6 @@
 #include "tests/shell/support/x_display.h"
 
+#include <cstdio>
 #include <sstream>
 
 #include "tests/shell/support/viewer_fixture.h"
@@ -62,9 +63,44 @@ int PictureCopies(const Shot& shot, int width, int height)
     return found;
 }
 
+int PixelsDiffering(const Shot& shot, int left, int top, const std::vector<Rgb>& pixels, int width)
+{
+    int wrong = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const Rgb& c = pixels[i];
+        int x = left + int(i % size_t(width)), y = top + int(i / size_t(width));
+        wrong += shot.At(x, y) != RgbColour(c.red, c.green, c.blue);
+    }
+    return wrong;
+}
+
+std::string PillowReads(const std::string& path)
+{
+    std::string text;
+    RunCommand("/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+               "print(im.mode, im.size, im.tobytes().hex())' '" + path + "' 2>&1", &text);
+    return text;
+}
+
+std::string PillowTextOfPart(const std::vector<Rgb>& pixels, int width, int left, int top, int right, int bottom)
+{
+    std::string text = "RGB (" + std::to_string(right - left) + ", " + std::to_string(bottom - top) + ") ";
+    char hex[7];
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const Rgb& c = pixels[size_t(y * width + x)];
+            std::snprintf(hex, sizeof hex, "%02x%02x%02x", c.red, c.green, c.blue);
+            text += hex;
+        }
+    return text + "\n";
+}
+
+// A window that never comes ends the script: later steps would wait on an
+// empty window id for ever.
 const char* const kWaitForWindow =
-    "for i in $(seq 150); do window=$(xdotool search --name '^Velmorin  $' | head -n 1); "
-    "[ -n \"$window\" ] && break; sleep 0.1; done\n";
+    "for i in $(seq 600); do window=$(xdotool search --name '^Velmorin  $' | head -n 1); "
+    "[ -n \"$window\" ] && break; sleep 0.1; done\n"
+    "[ -n \"$window\" ] || { echo 'no viewer window came'; exit 1; }\n";
 
 std::string WaitForWindow(const std::string& search, bool gone)
 {

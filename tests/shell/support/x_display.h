@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/image.h"
 #include "platform/paint.h"
 
 // Xvfb, xdotool, xprop and ImageMagick's import are all there.
@@ -23,6 +24,15 @@ Shot ReadShot(const std::string& path);
 // How many places of the screenshot show the whole test picture
 // (MakeTestGif), pixel for pixel.
 int PictureCopies(const Shot& shot, int width, int height);
+// How many of these pixels (width a row, top row first) the screenshot shows
+// otherwise at left, top.
+int PixelsDiffering(const Shot& shot, int left, int top, const std::vector<Rgb>& pixels, int width);
+
+// What Pillow reads from a picture file: its mode, size and pixels in hex,
+// such as "RGB (2, 1) ff000000ff00\n"; and the same text for the part of
+// pixels (width a row) from left, top up to right, bottom (not included).
+std::string PillowReads(const std::string& path);
+std::string PillowTextOfPart(const std::vector<Rgb>& pixels, int width, int left, int top, int right, int bottom);
 
 // Runs body as a bash script on a fresh 800 x 600 Xvfb display, with a
 // settings file of these keys. The script starts with $viewer (the program)

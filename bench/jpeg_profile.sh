@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# JPEG side by side, in one run, on a 24-megapixel photo-like picture
+# (6000 x 4000, made with ImageMagick):
+#  - the viewer opening and showing it beside feh, on the same private Xvfb
+#    display: processor time (user + system) and peak resident size (VmHWM)
+#    of each process from its start until the picture is up and it idles;
+#  - velmorin-convert IN.jpg OUT.ppm beside djpeg -ppm: processor time;
+#  - the 24-bit bitmap read of velmorin_bench (BmpRead/truecolour).
+# Each time is the median of RUNS runs (default 5).
+#   bench/jpeg_profile.sh [BUILD_DIR] [RUNS]
+set -euo pipefail
+build=$(realpath "${1:-build}")
+runs=${2:-5}
+work=$(mktemp -d)
+display=:$((200 + $$ % 500))
+trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+
+convert -size 1500x1000 -seed 3 plasma:fractal -resize 6000x4000 -attenuate 0.4 +noise Gaussian \
+    -quality 90 "$work/photo.jpg"
+Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+export DISPLAY=$display XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+ticks=$(getconf CLK_TCK)
+# Processor seconds and peak kB of the program once its window is up and it
+# has used no processor time for a whole second.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+until_idle() {
+    local pid=$1 name=$2 last=-1 now
+    for _ in $(seq 300); do xdotool search --pid "$pid" --name "$name" >/dev/null 2>&1 && break; sleep 0.1; done
+    while :; do
+        sleep 1
+        now=$(cpu_ticks "$pid")
+        [ "$now" = "$last" ] && break
+        last=$now
+    done
+    awk -v t="$now" -v hz="$ticks" -v kb="$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")" \
+        'BEGIN { printf "%.3f %d\n", t / hz, kb }'
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+for i in $(seq "$runs"); do
+    "$build/velmorin" "$work/photo.jpg" & until_idle $! Velmorin >>"$work/viewer"
+    feh "$work/photo.jpg" & until_idle $! feh >>"$work/feh"
+    /usr/bin/time -f '%U %S' -o "$work/t" "$build/velmorin-convert" "$work/photo.jpg" "$work/out.ppm"
+    awk '{ print $1 + $2 }' "$work/t" >>"$work/convert"
+    /usr/bin/time -f '%U %S' -o "$work/t" djpeg -ppm -outfile "$work/djpeg.ppm" "$work/photo.jpg"
+    awk '{ print $1 + $2 }' "$work/t" >>"$work/djpeg"
+done
+cmp -s "$work/out.ppm" "$work/djpeg.ppm" || echo "warning: the converter's PPM is not djpeg's" >&2
+
+viewer_cpu=$(cut -d' ' -f1 "$work/viewer" | median); viewer_kb=$(cut -d' ' -f2 "$work/viewer" | median)
+feh_cpu=$(cut -d' ' -f1 "$work/feh" | median); feh_kb=$(cut -d' ' -f2 "$work/feh" | median)
+convert_cpu=$(median <"$work/convert"); djpeg_cpu=$(median <"$work/djpeg")
+awk -v vc="$viewer_cpu" -v fc="$feh_cpu" -v vk="$viewer_kb" -v fk="$feh_kb" -v cc="$convert_cpu" -v dc="$djpeg_cpu" '
+BEGIN {
+    printf "%-34s %10s %10s %8s\n", "6000 x 4000 JPEG", "velmorin", "other", "ratio"
+    printf "%-34s %10.2f %10.2f %8.2f  (feh; at most 1.0 wanted)\n", "show on X: processor s", vc, fc, vc / fc
+    printf "%-34s %10d %10d %8.2f  (feh; at most 0.6 wanted)\n", "show on X: peak resident kB", vk, fk, vk / fk
+    printf "%-34s %10.2f %10.2f %8.2f  (djpeg; at most 1.05 wanted)\n", "to PPM: processor s", cc, dc, cc / dc
+}'
+"$build/bench/velmorin_bench" --benchmark_filter='BmpRead/truecolour' --benchmark_repetitions="$runs" \
+    --benchmark_report_aggregates_only=true 2>/dev/null | grep -E 'median|Benchmark'

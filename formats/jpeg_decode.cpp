@@ -1,0 +1,329 @@
+// JPEG decoding after the marker walk: libjpeg-turbo's scanline interface
+// reads the file from its start through InputFile (so the yield may park it
+// between rows), and each row goes straight to its place in the picture,
+// turned as the Exif orientation says.
+#include <csetjmp>
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "core/image.h"
+#include "core/state.h"
+#include "formats/jpeg.h"
+#include "formats/jpeg_orientation.h"
+
+char JpegLibraryMessage[kJpegMessageSize];
+static_assert(kJpegMessageSize >= JMSG_LENGTH_MAX, "room for any of the library's messages");
+
+namespace {
+
+// Real encoders write at most a few dozen scans; each scan costs a pass over
+// its components' blocks, so thousands of empty ones would cost minutes.
+constexpr int kMaxScans = 200;
+// And all scans together may pass over at most 64 blocks for each byte of
+// the file, plus every block 8 times: real files stay well inside that (a
+// progressive photo passes over about one block a byte; a flat grey one,
+// whose scans are nearly empty, makes cjpeg's 6 passes), while a small file
+// of many empty scans over a large picture is refused before it costs seconds.
+constexpr uint64_t kScanBlocksPerByte = 64;
+constexpr uint64_t kScanPassesFree = 8;
+constexpr size_t kInputChunk = 16384;
+constexpr uint8_t kFakeEndOfImage[2] = {0xFF, JPEG_EOI};
+
+// Everything one decoding holds. The library escapes to DecodeWithEscape by
+// longjmp, so nothing between that and the library owns anything.
+struct DecodeContext {
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    jpeg_source_mgr source;
+    jpeg_progress_mgr progress;
+    std::jmp_buf escape;
+    ErrorCode failure;          // what the escape returns
+    bool ranOut;                // the file ended before the library was done
+    uint16_t orientation;       // Exif, 1 to 8
+    int scansCounted;           // scans whose blocks are in scanBlocks
+    uint64_t scanBlocks;        // the blocks the scans so far pass over
+    uint8_t input[kInputChunk];
+    std::vector<uint8_t> row;   // the library's row when it cannot go straight to the picture
+};
+
+DecodeContext& ContextOf(j_common_ptr info)
+{
+    return *static_cast<DecodeContext*>(info->client_data);
+}
+
+void Escape(DecodeContext& c, ErrorCode code)
+{
+    c.failure = code;
+    std::longjmp(c.escape, 1);
+}
+
+// What the library cannot decode is not implemented; anything else it refuses
+// is a damaged file, shown with the library's own words.
+bool IsUnsupported(int messageCode)
+{
+    switch (messageCode) {
+    case JERR_SOF_UNSUPPORTED:
+    case JERR_BAD_PRECISION:
+    case JERR_ARITH_NOTIMPL:
+    case JERR_CONVERSION_NOTIMPL:
+    case JERR_NOT_COMPILED:
+    case JERR_EMPTY_IMAGE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ErrorExit(j_common_ptr info)
+{
+    DecodeContext& c = ContextOf(info);
+    if (c.ranOut) Escape(c, kUnexpectedEof);
+    if (IsUnsupported(info->err->msg_code)) Escape(c, kNotImplemented);
+    info->err->format_message(info, JpegLibraryMessage);
+    Escape(c, kJpegDamaged);
+}
+
+// Warnings (corrupt data the library steps over) are not the user's business;
+// running out of file is noticed through ranOut instead.
+void IgnoreMessage(j_common_ptr, int) {}
+
+void InitSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
+
+// At the file's end the library is handed an end of image, as its own file
+// reader does; the load then ends with 12 at the next row.
+boolean FillInput(j_decompress_ptr info)
+{
+    DecodeContext& c = ContextOf(reinterpret_cast<j_common_ptr>(info));
+    size_t count = FileRead(InputFile, c.input, sizeof c.input);
+    if (count == 0) {
+        c.ranOut = true;
+        std::memcpy(c.input, kFakeEndOfImage, sizeof kFakeEndOfImage);
+        count = sizeof kFakeEndOfImage;
+    }
+    c.source.next_input_byte = c.input;
+    c.source.bytes_in_buffer = count;
+    return TRUE;
+}
+
+void SkipInput(j_decompress_ptr info, long count)
+{
+    jpeg_source_mgr& source = *info->src;
+    while (count > 0) {
+        if (source.bytes_in_buffer == 0) FillInput(info);
+        size_t step = std::min(static_cast<size_t>(count), source.bytes_in_buffer);
+        source.next_input_byte += step;
+        source.bytes_in_buffer -= step;
+        count -= static_cast<long>(step);
+    }
+}
+
+uint64_t BlocksOf(const jpeg_component_info& component)
+{
+    // Each factor is below 2^16 / 8 + 1: no overflow.
+    return uint64_t{component.width_in_blocks} * component.height_in_blocks;
+}
+
+// Called by the library as it reads; a new scan adds its blocks to the work.
+void CountScans(j_common_ptr common)
+{
+    auto& info = *reinterpret_cast<j_decompress_ptr>(common);
+    DecodeContext& c = ContextOf(common);
+    if (info.input_scan_number > kMaxScans) Escape(c, kJpegBadScan);
+    if (info.input_scan_number == c.scansCounted) return;
+    c.scansCounted = info.input_scan_number;
+    uint64_t allBlocks = 0;
+    for (int i = 0; i < info.num_components; ++i) allBlocks += BlocksOf(info.comp_info[i]);
+    for (int i = 0; i < info.comps_in_scan; ++i) c.scanBlocks += BlocksOf(*info.cur_comp_info[i]);
+    if (c.scanBlocks > kScanBlocksPerByte * FileLength(InputFile) + kScanPassesFree * allBlocks)
+        Escape(c, kJpegBadScan);
+}
+
+void Prepare(DecodeContext& c)
+{
+    c.info.err = jpeg_std_error(&c.errors);
+    c.errors.error_exit = ErrorExit;
+    c.errors.emit_message = IgnoreMessage;
+    jpeg_create_decompress(&c.info);
+    c.info.client_data = &c;
+    c.source.init_source = InitSource;
+    c.source.fill_input_buffer = FillInput;
+    c.source.skip_input_data = SkipInput;
+    c.source.resync_to_restart = jpeg_resync_to_restart;
+    c.source.term_source = TermSource;
+    c.info.src = &c.source;
+    c.progress.progress_monitor = CountScans;
+    c.info.progress = &c.progress;
+    // The library's own buffers (a progressive file's coefficients) obey the
+    // same cap as the picture; it refuses more before allocating.
+    c.info.mem->max_memory_to_use = static_cast<long>(PictureByteLimit);
+    jpeg_save_markers(&c.info, JPEG_APP0 + 1, 0xFFFF);
+}
+
+bool IsGrey(const jpeg_decompress_struct& info)
+{
+    return info.jpeg_color_space == JCS_GRAYSCALE;
+}
+
+bool IsCmyk(const jpeg_decompress_struct& info)
+{
+    return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+}
+
+// A sequential Huffman scan spends at least two bits on each block (its DC
+// difference and the end of its AC run), so the rest of the file must hold a
+// quarter byte for every block of the smallest component, or it cannot
+// describe the picture; checked before anything is allocated. Progressive and
+// arithmetic-coded files can describe a plain picture in a few bytes; the
+// picture cap and the scan limit bound them.
+bool DataCanFill(const jpeg_decompress_struct& info)
+{
+    if (info.progressive_mode || info.arith_code) return true;
+    uint64_t fewest = UINT64_MAX;
+    for (int i = 0; i < info.num_components; ++i) fewest = std::min(fewest, BlocksOf(info.comp_info[i]));
+    uint64_t data = FileLength(InputFile) - std::min(FileLength(InputFile), FileTell(InputFile));
+    data += info.src->bytes_in_buffer;
+    return data >= fewest / 4;
+}
+
+// The picture the file holds, upright: 8-bit grey with a grey ramp palette,
+// or 24-bit true colour.
+ErrorCode BuildPicture(DecodeContext& c)
+{
+    jpeg_decompress_struct& info = c.info;
+    bool turned = OrientationSwapsAxes(c.orientation);
+    auto width = static_cast<int32_t>(turned ? info.output_height : info.output_width);
+    auto height = static_cast<int32_t>(turned ? info.output_width : info.output_height);
+    uint16_t bitCount = IsGrey(info) ? 8 : 24;
+    if (ErrorCode code = CheckPictureLimit(width, height, bitCount); code != kOk) return code;
+    if (!DataCanFill(info)) return kUnexpectedEof;
+    uint32_t colors = 0;
+    if (IsGrey(info)) {
+        uint8_t ramp[256 * 3];
+        for (unsigned i = 0; i < 256; ++i) std::memset(ramp + 3 * i, static_cast<int>(i), 3);
+        if (ErrorCode code = BuildPalette(kGlobalSlot, ramp, 256, 0); code != kOk) return code;
+        colors = 256;
+    }
+    return BuildBitmapInfo(width, height, bitCount, colors);
+}
+
+void ChooseOutput(jpeg_decompress_struct& info)
+{
+    if (IsGrey(info)) info.out_color_space = JCS_GRAYSCALE;
+    else if (IsCmyk(info)) info.out_color_space = JCS_CMYK;
+    else info.out_color_space = JCS_EXT_BGR;
+}
+
+// Adobe CMYK is stored inverted: each byte is how much of the light the ink
+// lets through, so the colour is that times the black's. In place: a pixel's
+// four bytes are all read before its three are written over them.
+void CmykToBgr(uint8_t* row, uint32_t width)
+{
+    for (uint32_t x = 0; x < width; ++x) {
+        const uint8_t* cmyk = row + size_t{x} * 4;
+        unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+        uint8_t* bgr = row + size_t{x} * 3;
+        bgr[0] = static_cast<uint8_t>((y * k + 127) / 255);
+        bgr[1] = static_cast<uint8_t>((m * k + 127) / 255);
+        bgr[2] = static_cast<uint8_t>((c * k + 127) / 255);
+    }
+}
+
+bool GoesStraightToPicture(const DecodeContext& c)
+{
+    return c.orientation == 1 && !IsCmyk(c.info);
+}
+
+ErrorCode PrepareRowBuffer(DecodeContext& c)
+{
+    if (GoesStraightToPicture(c)) return kOk;
+    try {
+        c.row.resize(size_t{c.info.output_width} * static_cast<unsigned>(c.info.out_color_components));
+    } catch (const std::bad_alloc&) {
+        return kLineBufferMemory;
+    }
+    return kOk;
+}
+
+// The first Exif segment's orientation; 1 without one.
+uint16_t OrientationOf(const jpeg_decompress_struct& info)
+{
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker != nullptr; marker = marker->next) {
+        if (marker->marker != JPEG_APP0 + 1) continue;
+        uint16_t orientation = ExifOrientation(marker->data, marker->data_length);
+        if (orientation != 1) return orientation;
+    }
+    return 1;
+}
+
+// Reads the source row at hand into the picture, and gives the rest of the
+// program its turn: progress, a yield, and the finished row or column shown.
+ErrorCode ReadOneRow(DecodeContext& c)
+{
+    jpeg_decompress_struct& info = c.info;
+    uint32_t sourceRow = info.output_scanline;
+    uint32_t width = info.output_width;
+    bool direct = GoesStraightToPicture(c);
+    uint8_t* target = direct ? PictureRowFromTop(static_cast<int32_t>(sourceRow)) : c.row.data();
+    JSAMPROW rows[1] = {target};
+    jpeg_read_scanlines(&info, rows, 1);
+    if (c.ranOut) return kUnexpectedEof;
+    unsigned pixelBytes = IsGrey(info) ? 1 : 3;
+    if (IsCmyk(info)) CmykToBgr(c.row.data(), width);
+    if (!direct) PlaceSourceRow(c.row.data(), pixelBytes, width, info.output_height, sourceRow, c.orientation);
+    return ShowFinishedSourceRow(sourceRow, info.output_height, c.orientation);
+}
+
+ErrorCode DecodeRows(DecodeContext& c)
+{
+    jpeg_decompress_struct& info = c.info;
+    jpeg_read_header(&info, TRUE);
+    c.orientation = OrientationOf(info);
+    ChooseOutput(info);
+    jpeg_calc_output_dimensions(&info);
+    if (IsCmyk(info) && info.out_color_components != 4) return kNotImplemented;
+    if (ErrorCode code = BuildPicture(c); code != kOk) return code;
+    if (ErrorCode code = PrepareRowBuffer(c); code != kOk) return code;
+    CursorKind savedCursor = BeginBusyCursor();
+    Display.layoutView();
+    jpeg_start_decompress(&info);
+    ErrorCode code = kOk;
+    while (code == kOk && info.output_scanline < info.output_height) code = ReadOneRow(c);
+    EndBusyCursor(savedCursor);
+    if (code != kOk) return code;
+    jpeg_finish_decompress(&info);
+    return c.ranOut ? kUnexpectedEof : kOk;
+}
+
+// The only frame that setjmp returns to; the context (and its row) belongs
+// to the caller, so the escape leaves nothing behind.
+ErrorCode DecodeWithEscape(DecodeContext& c)
+{
+    if (setjmp(c.escape) != 0) return c.failure;
+    Prepare(c);
+    return DecodeRows(c);
+}
+
+} // namespace
+
+ErrorCode DecodeJpeg()
+{
+    JpegLibraryMessage[0] = '\0';
+    if (!FileSeek(InputFile, 0)) return kUnexpectedEof;
+    auto context = std::make_unique<DecodeContext>();
+    ErrorCode code = DecodeWithEscape(*context);
+    jpeg_destroy_decompress(&context->info);
+    if (code != kOk) return code;
+    CurrentImage.formatId = kFormatJpeg;
+    CurrentImage.subFormat = kSubJpeg;
+    CurrentImage.bitsPerPixel = CurrentImage.infoHeader.bitCount;
+    FinishLoad(kSizeOfInputFile);
+    return kOk;
+}
