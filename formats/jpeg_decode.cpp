@@ -14,6 +14,7 @@
 #include <jerror.h>
 
 #include "core/image.h"
+#include "core/load_steps.h"
 #include "core/state.h"
 #include "formats/jpeg.h"
 #include "formats/jpeg_orientation.h"
@@ -36,7 +37,7 @@ constexpr uint64_t kScanPassesFree = 8;
 constexpr size_t kInputChunk = 16384;
 constexpr uint8_t kFakeEndOfImage[2] = {0xFF, JPEG_EOI};
 
-// Everything one decoding holds. The library escapes to DecodeWithEscape by
+// Everything one decoding holds. The library escapes to WithEscape by
 // longjmp, so nothing between that and the library owns anything.
 struct DecodeContext {
     jpeg_decompress_struct info;
@@ -281,8 +282,11 @@ ErrorCode ReadOneRow(DecodeContext& c)
     return ShowFinishedSourceRow(sourceRow, info.output_height, c.orientation);
 }
 
-ErrorCode DecodeRows(DecodeContext& c)
+// The header read and the picture made for it, with a row for the library
+// where its rows cannot go straight to the picture.
+ErrorCode ReadHeader(DecodeContext& c)
 {
+    Prepare(c);
     jpeg_decompress_struct& info = c.info;
     jpeg_read_header(&info, TRUE);
     c.orientation = OrientationOf(info);
@@ -290,25 +294,32 @@ ErrorCode DecodeRows(DecodeContext& c)
     jpeg_calc_output_dimensions(&info);
     if (IsCmyk(info) && info.out_color_components != 4) return kNotImplemented;
     if (ErrorCode code = BuildPicture(c); code != kOk) return code;
-    if (ErrorCode code = PrepareRowBuffer(c); code != kOk) return code;
-    CursorKind savedCursor = BeginBusyCursor();
-    Display.layoutView();
+    return PrepareRowBuffer(c);
+}
+
+ErrorCode ReadRows(DecodeContext& c)
+{
+    jpeg_decompress_struct& info = c.info;
     jpeg_start_decompress(&info);
     ErrorCode code = kOk;
     while (code == kOk && info.output_scanline < info.output_height) code = ReadOneRow(c);
-    EndBusyCursor(savedCursor);
-    if (code != kOk) return code;
-    jpeg_finish_decompress(&info);
+    return code;
+}
+
+ErrorCode FinishRows(DecodeContext& c)
+{
+    jpeg_finish_decompress(&c.info);
     return c.ranOut ? kUnexpectedEof : kOk;
 }
 
-// The only frame that setjmp returns to; the context (and its row) belongs
-// to the caller, so the escape leaves nothing behind.
-ErrorCode DecodeWithEscape(DecodeContext& c)
+// The one frame that setjmp returns to, around each step that calls the
+// library; the context (and its row) belongs to the caller, so the escape
+// leaves nothing behind. The rows' escape lands inside the busy-cursor step,
+// which then puts the cursor back.
+ErrorCode WithEscape(DecodeContext& c, ErrorCode (*step)(DecodeContext&))
 {
     if (setjmp(c.escape) != 0) return c.failure;
-    Prepare(c);
-    return DecodeRows(c);
+    return step(c);
 }
 
 } // namespace
@@ -318,12 +329,12 @@ ErrorCode DecodeJpeg()
     JpegLibraryMessage[0] = '\0';
     if (!FileSeek(InputFile, 0)) return kUnexpectedEof;
     auto context = std::make_unique<DecodeContext>();
-    ErrorCode code = DecodeWithEscape(*context);
-    jpeg_destroy_decompress(&context->info);
+    DecodeContext& c = *context;
+    ErrorCode code = WithEscape(c, ReadHeader);
+    if (code == kOk) code = DecodeUnderBusyCursor([&c] { return WithEscape(c, ReadRows); });
+    if (code == kOk) code = WithEscape(c, FinishRows);
+    jpeg_destroy_decompress(&c.info);
     if (code != kOk) return code;
-    CurrentImage.formatId = kFormatJpeg;
-    CurrentImage.subFormat = kSubJpeg;
-    CurrentImage.bitsPerPixel = CurrentImage.infoHeader.bitCount;
-    FinishLoad(kSizeOfInputFile);
+    FinishPictureLoad({kFormatJpeg, kSubJpeg, CurrentImage.infoHeader.bitCount});
     return kOk;
 }

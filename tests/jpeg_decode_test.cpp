@@ -278,6 +278,7 @@ TEST(JpegDecode, CutFilesEndEarly)
             ASSERT_EQ(LoadBytesWith(ReadJpeg, {file.begin(), file.begin() + std::ptrdiff_t(cut)}, "cut.jpg"),
                       kUnexpectedEof);
             EXPECT_FALSE(CurrentImage.deviceBitmap);
+            EXPECT_EQ(CurrentCursor(), kCursorArrow);
         }
     }
 }
@@ -361,6 +362,8 @@ TEST(JpegDecode, HostileFilesAreRefusedCheaply)
     size_t scans = ScanCount(progressive);
     EXPECT_EQ(LoadBytesWith(ReadJpeg, WithScansRepeated(progressive, 200 - scans), "scans.jpg"), kOk);
     EXPECT_EQ(LoadBytesWith(ReadJpeg, WithScansRepeated(progressive, 201 - scans), "scans.jpg"), kJpegBadScan);
+    // Refused in the middle of decoding, under the hourglass: the arrow comes back.
+    EXPECT_EQ(CurrentCursor(), kCursorArrow);
 
     // A flat 1024 x 1024 grey picture: its own 6 scans decode; 60 empty ones
     // more would pass over its 16384 blocks far more often than its few
@@ -369,6 +372,7 @@ TEST(JpegDecode, HostileFilesAreRefusedCheaply)
         MadeByTool("convert -size 1024x1024 xc:gray50 pgm:- | cjpeg -progressive -grayscale > f.jpg", "f.jpg"));
     EXPECT_EQ(LoadBytesWith(ReadJpeg, flat, "flat.jpg"), kOk);
     EXPECT_EQ(LoadBytesWith(ReadJpeg, WithScansRepeated(flat, 60), "flat.jpg"), kJpegBadScan);
+    EXPECT_EQ(CurrentCursor(), kCursorArrow);
 
     // 60000 x 60000 in a few hundred bytes: refused for its size before
     // anything is allocated. (Over 65500 the library refuses it itself.)
