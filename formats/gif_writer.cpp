@@ -154,7 +154,7 @@ ErrorCode WriteBlocks(File& out, QuantizerRecord* quantizer)
     if (!WriteGifBlock(out, screen, sizeof screen)) return kGifSaveScreenDescriptor;
     if (hasGlobal) {
         bool written = quantizer != nullptr ? WriteTable(out, quantizer->palette, entries)
-                                          : WriteColourTable(out, global, entries);
+                                            : WriteColourTable(out, global, entries);
         if (!written) return kGifSaveGlobalTable;
     }
 
