@@ -9,6 +9,8 @@ uint16_t cancelLoad = 0;
 
 namespace {
 
+bool commandsGrayed = false;
+
 constexpr uint16_t kGrayedDuringLoad[] = {
     kCmdOpen, kCmdExit, kCmdSettings, kCmdHelpIndex, kCmdHelpUsing, kCmdAbout,
 };
@@ -25,16 +27,25 @@ void YieldToMessages()
     cancelLoad = 0;
     if (!Settings.cpuSharingEnabled) return;
     // The toolkit runs its menus while a message is looked for, so the
-    // commands are grayed before: the menu shows them grayed all through the load.
-    EnableLoadCommands(false);
+    // commands are grayed before: the menu shows them grayed all through the
+    // load. They stay grayed from a turn with nothing to dispatch to the next
+    // one, so that such a turn costs no menu changes; EndYields brings them back.
+    if (!commandsGrayed) EnableLoadCommands(false);
+    commandsGrayed = true;
     if (Display.takeMessage()) {
         yieldBusy = 1;
         ParkFiles(kParkFiles);
         Display.dispatchTakenMessage();
         ParkFiles(kReopenFiles);
         yieldBusy = 0;
+        EndYields();
     }
-    EnableLoadCommands(true);
+}
+
+void EndYields()
+{
+    if (commandsGrayed) EnableLoadCommands(true);
+    commandsGrayed = false;
 }
 
 void ParkFiles(ParkMode mode)

@@ -8,6 +8,8 @@ extern uint16_t cancelLoad;    // Clear asked the running load to stop
 
 // Called once per finished row; the caller then tests cancelLoad.
 void YieldToMessages();
+// Called when a load ends: the commands its yields grayed are enabled again.
+void EndYields();
 enum ParkMode : uint16_t {
     kReopenFiles = 0,   // open the parked input and list files again
     kParkFiles = 1,     // close them, keeping their positions

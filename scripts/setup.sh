@@ -13,6 +13,7 @@ packages=(
   librsvg2-bin dpkg-dev file x11-utils
   libsndfile1-dev libpulse-dev pulseaudio
   clang libclang-rt-14-dev llvm
+  feh
 )
 
 missing=()

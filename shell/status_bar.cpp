@@ -2,6 +2,8 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "core/image.h"
 #include "core/state.h"
@@ -12,6 +14,12 @@ StatusBarLayoutRecord StatusBarLayout;
 namespace {
 
 constexpr Colour kProgressBlue = RgbColour(0, 0, 127);
+
+// What each box showed when it was last painted (nothing before its first
+// paint). A refresh that would draw the same again is left out: a load
+// refreshes the progress once per row, and a picture's start refreshes the
+// name and the mode, mostly unchanged.
+std::optional<std::string> drawnContent[kStatusBoxCount];
 constexpr Colour kWhite = RgbColour(255, 255, 255);
 
 int32_t MulDiv(int32_t number, int32_t numerator, int32_t denominator)
@@ -99,10 +107,16 @@ void PaintFrame(DeviceContext& dc, const Rect& paint, int32_t width, int32_t hei
     Fill(dc, paint, {0, 0, width, by}, SystemColour(COLOR_WINDOWTEXT));
 }
 
-void PaintNameField(DeviceContext& dc, const Rect& paint)
+std::string NameText()
 {
     std::string text = CurrentImage.fileTitle;
     if (!SlideShow.listTitle.empty()) text += " in " + SlideShow.listTitle;
+    return text;
+}
+
+void PaintNameField(DeviceContext& dc, const Rect& paint)
+{
+    std::string text = NameText();
     if (text.empty()) {
         PaintFlat(dc, paint, kStatusFileName);
         return;
@@ -165,6 +179,25 @@ void PaintModeField(DeviceContext& dc, const Rect& paint)
     if (CropSelection.cropMode) DrawTextAt(dc, x, inner.top, ETO_OPAQUE | ETO_CLIPPED, &inner, "CROP");
 }
 
+// Everything a field's pixels depend on, as text.
+std::string FieldContent(StatusField field)
+{
+    switch (field) {
+    case kStatusFileName: return NameText();
+    case kStatusProgress: {
+        uint16_t percent = CurrentImage.progressPercent;
+        return std::to_string(percent) + (percent == 100 ? " " + SizeText() : "");
+    }
+    default:
+        return {SlideShow.active ? 'L' : '-', SlideShow.paused ? 'P' : '-', CropSelection.cropMode ? 'C' : '-'};
+    }
+}
+
+bool IsField(uint16_t field)
+{
+    return field >= kStatusFileName && field <= kStatusMode;
+}
+
 } // namespace
 
 int32_t STATUSBARPROCESS(WindowId window, uint16_t message, uint16_t wParam, int32_t lParam)
@@ -203,6 +236,7 @@ void InitStatusBar()
     l.fieldWidth[BoxOf(kStatusProgress)] = static_cast<int16_t>(2 * l.borderX + 100);
     l.fieldWidth[BoxOf(kStatusMode)] = static_cast<int16_t>(2 * l.borderX + 5 * metrics.maxCharWidth);
     l.shown = 0;
+    for (std::optional<std::string>& content : drawnContent) content.reset();
 }
 
 void PaintStatusBar()
@@ -223,6 +257,12 @@ void PaintStatusBar()
         PaintProgressField(dc, paint);
         PaintModeField(dc, paint);
         SelectFontInto(dc, previousFont);
+        // A paint covers a box whole whenever its content changed: every
+        // change invalidates the whole box.
+        for (int k = 0; k < kStatusBoxCount; ++k) {
+            StatusField field = static_cast<StatusField>(kStatusFileName + k);
+            if (RectsMeet(InnerArea(field), paint)) drawnContent[k] = FieldContent(field);
+        }
     }
     EndPaintOf(bar, painting);
 }
@@ -246,7 +286,7 @@ void InvalidateStatusBarField(uint16_t field)
     WindowId bar = Shell.statusBar;
     Rect client = ClientRect(bar);
     Rect band{client.left, BoxTop(), client.right, client.bottom - StatusBarLayout.bottomMargin};
-    if (field >= kStatusFileName && field <= kStatusMode) {
+    if (IsField(field)) {
         int k = BoxOf(static_cast<StatusField>(field));
         band.left = BoxLeft(k);
         band.right = band.left + StatusBarLayout.borderX + StatusBarLayout.fieldWidth[k];
@@ -259,6 +299,10 @@ void InvalidateStatusBarField(uint16_t field)
 void RepaintStatusBarField(uint16_t field)
 {
     if (!StatusBarLayout.shown) return;
+    if (IsField(field) && !WindowNeedsPaint(Shell.statusBar)) {
+        StatusField known = static_cast<StatusField>(field);
+        if (drawnContent[BoxOf(known)] == FieldContent(known)) return;
+    }
     InvalidateStatusBarField(field);
     UpdateWindowNow(Shell.statusBar);
 }

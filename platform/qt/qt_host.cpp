@@ -106,8 +106,11 @@ public:
         setAcceptDrops(true);
     }
 
-    // What was presented and has not reached the screen yet.
+    // What was presented and has not reached the screen yet: the toolkit's
+    // region, and before it the latest areas as plain rectangles, so that a
+    // load's rows, presented one at a time, cost no region operation each.
     QRegion unshown;
+    std::vector<QRect> pending;
 
 protected:
     void paintEvent(QPaintEvent* event) override
@@ -295,10 +298,12 @@ QIcon ApplicationIcon()
 std::vector<WindowId> changedMenus;
 
 void ShowChangedMenus();
+void HandOverAllPending();
 
 void WaitForEvents(int32_t timeoutMs)
 {
     ShowChangedMenus();
+    HandOverAllPending();
     QtState& q = State();
     if (timeoutMs >= 0) q.wake->start(timeoutMs);
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -315,6 +320,7 @@ void PollEvents()
     if (now - last < std::chrono::milliseconds(5)) return;
     last = now;
     ShowChangedMenus();
+    HandOverAllPending();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
@@ -337,10 +343,14 @@ void SyncMenu(TopWidget& top, WindowId window)
     for (auto& [command, action] : top.actions()) {
         uint16_t state = MenuItemState(WindowMenu(window), command);
         if (state == kNoSuchItem) continue;
-        action->setEnabled(!(state & MF_GRAYED));
+        // Each change costs the toolkit a notice to every view of the action:
+        // only what differs is set.
+        bool enabled = !(state & MF_GRAYED), checked = state & MF_CHECKED;
+        if (action->isEnabled() != enabled) action->setEnabled(enabled);
+        if (action->isChecked() == checked && action->isCheckable() == checked) continue;
         action->setCheckable(true);
-        action->setChecked(state & MF_CHECKED);
-        action->setCheckable(state & MF_CHECKED);
+        action->setChecked(checked);
+        action->setCheckable(checked);
     }
 }
 
@@ -407,6 +417,40 @@ void WindowChanged(WindowId window)
     top->client()->update();
 }
 
+// Rectangles whose union is again a rectangle: one holds the other, or they
+// share a side's extent and touch or overlap across it.
+bool UniteExactly(QRect& run, const QRect& rect)
+{
+    if (run.contains(rect)) return true;
+    bool sameColumns = run.left() == rect.left() && run.right() == rect.right();
+    bool sameRows = run.top() == rect.top() && run.bottom() == rect.bottom();
+    bool touchDown = rect.top() <= run.bottom() + 1 && run.top() <= rect.bottom() + 1;
+    bool touchAcross = rect.left() <= run.right() + 1 && run.left() <= rect.right() + 1;
+    if (rect.contains(run) || (sameColumns && touchDown) || (sameRows && touchAcross)) {
+        run = run.united(rect);
+        return true;
+    }
+    return false;
+}
+
+// More separate pieces than this go to the toolkit at once.
+constexpr size_t kPendingPieces = 16;
+
+void HandOverPending(ClientWidget& client)
+{
+    for (const QRect& rect : client.pending) {
+        client.unshown += rect;
+        client.update(rect);
+    }
+    client.pending.clear();
+}
+
+// Before the toolkit runs or paints, it learns what is waiting to be shown.
+void HandOverAllPending()
+{
+    for (auto& [id, top] : State().tops) HandOverPending(*top->client());
+}
+
 void Present(WindowId window, const Rect& area)
 {
     const WindowRecord* r = FindWindowRecord(window);
@@ -417,11 +461,14 @@ void Present(WindowId window, const Rect& area)
         r = FindWindowRecord(r->parent);
     }
     if (!r) return;
-    if (TopWidget* top = TopOf(r->id)) {
-        QRect rect(area.left + dx, area.top + dy, area.right - area.left, area.bottom - area.top);
-        top->client()->unshown += rect;
-        top->client()->update(rect);
-    }
+    TopWidget* top = TopOf(r->id);
+    if (!top) return;
+    ClientWidget& client = *top->client();
+    QRect rect(area.left + dx, area.top + dy, area.right - area.left, area.bottom - area.top);
+    for (QRect& run : client.pending)
+        if (UniteExactly(run, rect)) return;
+    if (client.pending.size() == kPendingPieces) HandOverPending(client);
+    client.pending.push_back(rect);
 }
 
 // A load asks for an update after every row; the screen shows at most one
@@ -439,8 +486,10 @@ void Flush(WindowId window)
     const WindowRecord* r = FindWindowRecord(window);
     while (r && !IsTopLevel(*r)) r = FindWindowRecord(r->parent);
     TopWidget* top = r ? TopOf(r->id) : nullptr;
-    if (!top || !top->isVisible() || top->client()->unshown.isEmpty()) return;
+    if (!top) return;
     ClientWidget* client = top->client();
+    HandOverPending(*client);
+    if (!top->isVisible() || client->unshown.isEmpty()) return;
     // The whole client area may lie under the pixels of a dialog just closed,
     // the menu bar too: then the whole window is drawn.
     if (QRegion(client->rect()).subtracted(client->unshown).isEmpty()) {
