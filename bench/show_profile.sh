@@ -37,8 +37,9 @@ printf '[velmorin]\nContinuous Looping=NO\n' >"$XDG_CONFIG_HOME/velmorin/velmori
 chmod 700 "$XDG_RUNTIME_DIR"
 
 # Runs a program and prints its processor seconds (user + system, from
-# wait4). With --until-idle it is stopped once it sleeps and has run less than
-# 2 ms over the last second: the viewer never ends by itself.
+# wait4). With --until-idle it is stopped once its window is shown and it
+# sleeps and has run less than 2 ms over the last two seconds: the viewer
+# never ends by itself.
 measure() {
     python3 - "$@" <<'PY'
 import os, signal, subprocess, sys, time
@@ -50,9 +51,14 @@ def ran():
     with open(f"/proc/{child.pid}/schedstat") as f: return int(f.read().split()[0])
 def sleeping():
     with open(f"/proc/{child.pid}/stat") as f: return f.read().rsplit(")", 1)[1].split()[0] == "S"
+def window_shown():
+    search = ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(child.pid), "--name", ""]
+    return subprocess.run(search, capture_output=True).returncode == 0
 if until_idle:
+    # Start-up may wait a while for the display (under callgrind above all).
+    while not window_shown(): time.sleep(0.2)
     last, quiet = ran(), 0
-    while quiet < 5:
+    while quiet < 10:
         time.sleep(0.2)
         now = ran()
         if sleeping() and now - last < 2_000_000: quiet += 1

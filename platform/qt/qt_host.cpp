@@ -421,34 +421,38 @@ void WindowChanged(WindowId window)
 // share a side's extent and touch or overlap across it.
 bool UniteExactly(QRect& run, const QRect& rect)
 {
-    if (run.contains(rect)) return true;
-    bool sameColumns = run.left() == rect.left() && run.right() == rect.right();
-    bool sameRows = run.top() == rect.top() && run.bottom() == rect.bottom();
-    bool touchDown = rect.top() <= run.bottom() + 1 && run.top() <= rect.bottom() + 1;
-    bool touchAcross = rect.left() <= run.right() + 1 && run.left() <= rect.right() + 1;
-    if (rect.contains(run) || (sameColumns && touchDown) || (sameRows && touchAcross)) {
+    int left = run.left(), top = run.top(), right = run.right(), bottom = run.bottom();
+    bool holds = left <= rect.left() && top <= rect.top() && right >= rect.right() && bottom >= rect.bottom();
+    bool held = rect.left() <= left && rect.top() <= top && rect.right() >= right && rect.bottom() >= bottom;
+    bool sameColumns = left == rect.left() && right == rect.right();
+    bool sameRows = top == rect.top() && bottom == rect.bottom();
+    bool touchDown = rect.top() <= bottom + 1 && top <= rect.bottom() + 1;
+    bool touchAcross = rect.left() <= right + 1 && left <= rect.right() + 1;
+    if (holds) return true;
+    if (held || (sameColumns && touchDown) || (sameRows && touchAcross)) {
         run = run.united(rect);
         return true;
     }
     return false;
 }
 
-// More separate pieces than this go to the toolkit at once.
+// More separate pieces than this go into the toolkit's region at once.
 constexpr size_t kPendingPieces = 16;
 
 void HandOverPending(ClientWidget& client)
 {
-    for (const QRect& rect : client.pending) {
-        client.unshown += rect;
-        client.update(rect);
-    }
+    for (const QRect& rect : client.pending) client.unshown += rect;
     client.pending.clear();
 }
 
-// Before the toolkit runs or paints, it learns what is waiting to be shown.
+// Before the toolkit runs, it is asked once to paint what waits to be shown.
 void HandOverAllPending()
 {
-    for (auto& [id, top] : State().tops) HandOverPending(*top->client());
+    for (auto& [id, top] : State().tops) {
+        ClientWidget& client = *top->client();
+        HandOverPending(client);
+        if (!client.unshown.isEmpty()) client.update(client.unshown);
+    }
 }
 
 void Present(WindowId window, const Rect& area)
@@ -471,6 +475,10 @@ void Present(WindowId window, const Rect& area)
     client.pending.push_back(rect);
 }
 
+// Set when a dialog or box takes or gives back the keyboard focus, cleared
+// when the whole window is drawn.
+bool focusMovedSinceWholeDraw = true;
+
 // A load asks for an update after every row; the screen shows at most one
 // frame in this time, and what is held back goes with the next frame or the
 // toolkit's next turn.
@@ -491,8 +499,10 @@ void Flush(WindowId window)
     HandOverPending(*client);
     if (!top->isVisible() || client->unshown.isEmpty()) return;
     // The whole client area may lie under the pixels of a dialog just closed,
-    // the menu bar too: then the whole window is drawn.
-    if (QRegion(client->rect()).subtracted(client->unshown).isEmpty()) {
+    // the menu bar too: then the whole window is drawn. Without a dialog in
+    // between (a show clears its window for every picture) the client will do.
+    if (focusMovedSinceWholeDraw && QRegion(client->rect()).subtracted(client->unshown).isEmpty()) {
+        focusMovedSinceWholeDraw = false;
         client->unshown = QRegion();
         top->repaint();
     } else {
@@ -618,6 +628,7 @@ void StartQtHost()
             for (auto& [id, top] : State().tops) RaiseWindow(id);
         });
         q.raisePoll->start(250);
+        QObject::connect(q.app.get(), &QGuiApplication::focusWindowChanged, [](QWindow*) { focusMovedSinceWholeDraw = true; });
         QObject::connect(q.app.get(), &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
             NoteAppActivated(state == Qt::ApplicationActive);
         });
