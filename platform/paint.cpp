@@ -302,6 +302,11 @@ void UpdateWindowNow(WindowId window)
 {
     if (!WindowNeedsPaint(window)) return;
     SendMessageTo(window, WM_PAINT, 0, 0);
+    ShowPaintedNow(window);
+}
+
+void ShowPaintedNow(WindowId window)
+{
     Host.flush(window);
 }
 

@@ -299,9 +299,15 @@ void InvalidateStatusBarField(uint16_t field)
 void RepaintStatusBarField(uint16_t field)
 {
     if (!StatusBarLayout.shown) return;
-    if (IsField(field) && !WindowNeedsPaint(Shell.statusBar)) {
+    // Without CPU sharing a load's refreshes are the only times its progress
+    // reaches the screen; they repaint as they come.
+    if (Settings.cpuSharingEnabled && IsField(field) && !WindowNeedsPaint(Shell.statusBar)) {
         StatusField known = static_cast<StatusField>(field);
-        if (drawnContent[BoxOf(known)] == FieldContent(known)) return;
+        if (drawnContent[BoxOf(known)] == FieldContent(known)) {
+            // The update request still reaches the screen, with nothing new to paint.
+            ShowPaintedNow(Shell.statusBar);
+            return;
+        }
     }
     InvalidateStatusBarField(field);
     UpdateWindowNow(Shell.statusBar);

@@ -506,6 +506,9 @@ void Flush(WindowId window)
         client->unshown = QRegion();
         top->repaint();
     } else {
+        // The update request is what sends a frame painted outside the
+        // toolkit's turn on to the display.
+        client->update(client->unshown);
         client->repaint(client->unshown);
     }
 }
