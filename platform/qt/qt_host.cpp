@@ -25,6 +25,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include "platform/host.h"
 #include "platform/message_box.h"
@@ -565,13 +566,33 @@ void BeepOnce(uint16_t)
     QApplication::beep();
 }
 
-QFont FontOf(const FontSpec& look)
+QFont MakeFont(const FontSpec& look)
 {
     QFont font(look.face.empty() || look.face == "Helv" ? QStringLiteral("DejaVu Sans") : QString::fromStdString(look.face));
     font.setPixelSize(look.height == 0 ? 13 : (look.height < 0 ? -look.height : look.height));
     font.setWeight(look.weight >= 700 ? QFont::Bold : QFont::Normal);
     font.setStyleStrategy(QFont::NoAntialias);
     return font;
+}
+
+struct MadeFont {
+    QFont font;
+    QFontMetrics metrics;
+};
+
+// Each look's font and metrics are made once: the status bar draws its text
+// for every picture of a show.
+const MadeFont& FontOf(const FontSpec& look)
+{
+    // Never destroyed, like the toolkit's state: fonts outlive no application.
+    static auto* made = new std::map<std::tuple<int32_t, uint16_t, std::string>, MadeFont>;
+    auto key = std::make_tuple(look.height, look.weight, look.face);
+    auto it = made->find(key);
+    if (it == made->end()) {
+        QFont font = MakeFont(look);
+        it = made->emplace(key, MadeFont{font, QFontMetrics(font)}).first;
+    }
+    return it->second;
 }
 
 void DrawText(Surface& surface, const std::vector<Rect>& clip, int32_t x, int32_t y, const FontSpec& look,
@@ -583,21 +604,21 @@ void DrawText(Surface& surface, const std::vector<Rect>& clip, int32_t x, int32_
     QRegion region;
     for (const Rect& r : clip) region += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
     painter.setClipRegion(region);
-    QFont font = FontOf(look);
-    painter.setFont(font);
+    const MadeFont& font = FontOf(look);
+    painter.setFont(font.font);
     painter.setPen(QColor(ColourRed(colour), ColourGreen(colour), ColourBlue(colour)));
-    painter.drawText(x, y + QFontMetrics(font).ascent(), QString::fromStdString(text));
+    painter.drawText(x, y + font.metrics.ascent(), QString::fromStdString(text));
 }
 
 TextMetrics MetricsOf(const FontSpec& look)
 {
-    QFontMetrics m(FontOf(look));
+    const QFontMetrics& m = FontOf(look).metrics;
     return TextMetrics{m.height(), m.ascent(), m.averageCharWidth(), m.maxWidth()};
 }
 
 int32_t WidthOf(const FontSpec& look, const std::string& text)
 {
-    return QFontMetrics(FontOf(look)).horizontalAdvance(QString::fromStdString(text));
+    return FontOf(look).metrics.horizontalAdvance(QString::fromStdString(text));
 }
 
 const HostOps kQtHost = {
