@@ -110,7 +110,7 @@ show_per_picture() {   # UNIT PROGRAM
 
 row() {   # JOB UNIT OURS THEIRS
     awk -v j="$1" -v u="$2" -v a="$3" -v b="$4" \
-        'BEGIN { printf "%-18s %-12s %14.6g %14.6g %8s\n", j, u, a, b, b > 0 ? sprintf("%.2f", a / b) : "-" }'
+        'BEGIN { printf "%-18s %-12s %14.6g %14.6g %8s\n", j, u, a, b, (b > 0 ? sprintf("%.2f", a / b) : "-") }'
 }
 printf '%-18s %-12s %14s %14s %8s\n' job unit velmorin feh ratio
 for unit in seconds instructions; do

@@ -14,13 +14,13 @@ StatusBarLayoutRecord StatusBarLayout;
 namespace {
 
 constexpr Colour kProgressBlue = RgbColour(0, 0, 127);
+constexpr Colour kWhite = RgbColour(255, 255, 255);
 
 // What each box showed when it was last painted (nothing before its first
 // paint). A refresh that would draw the same again is left out: a load
 // refreshes the progress once per row, and a picture's start refreshes the
 // name and the mode, mostly unchanged.
 std::optional<std::string> drawnContent[kStatusBoxCount];
-constexpr Colour kWhite = RgbColour(255, 255, 255);
 
 int32_t MulDiv(int32_t number, int32_t numerator, int32_t denominator)
 {
