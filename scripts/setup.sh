@@ -14,6 +14,7 @@ packages=(
   weston qt6-wayland
   libsndfile1-dev libpulse-dev pulseaudio libxcb1-dev
   clang libclang-rt-14-dev llvm
+  feh
 )
 
 missing=()

@@ -169,6 +169,40 @@ TEST_F(LoadTest, WithoutSharingEveryUpdateRequestReachesTheScreen)
     EXPECT_TRUE(std::any_of(updates.progress.begin(), updates.progress.end(), half));
 }
 
+// With sharing, a row repaints the progress box only when its bar grows: the
+// status bar's paints come in runs between the rows' paints, one run per
+// percent (the test picture is interlaced: each pass counts from 0 again).
+struct PaintRuns {
+    WindowId last = kNoWindow;
+    std::vector<uint16_t> statusRuns;   // the percent shown by each run
+    int picturePresents = 0;
+};
+PaintRuns runs;
+
+void NotePresent(WindowId window, const Rect&)
+{
+    if (window == Shell.statusBar && runs.last != Shell.statusBar) runs.statusRuns.push_back(CurrentImage.progressPercent);
+    if (window == Shell.mainWindow) ++runs.picturePresents;
+    runs.last = window;
+}
+
+TEST_F(LoadTest, WithSharingTheProgressIsRepaintedOncePerPercent)
+{
+    SetClientSize(400, 700);   // every row in sight
+    Settings.statusBarVisible = 1;
+    PlaceStatusBar();
+    runs = PaintRuns{};
+    HostOps saved = Host;
+    Host.present = NotePresent;
+    EXPECT_EQ(OpenByProbing(), 0);
+    Host = saved;
+    EXPECT_GE(runs.picturePresents, 600);   // every row still reaches the window
+    EXPECT_GE(runs.statusRuns.size(), 100u);
+    EXPECT_EQ(std::adjacent_find(runs.statusRuns.begin(), runs.statusRuns.end()), runs.statusRuns.end())
+        << "the progress box was repainted without a change";
+    EXPECT_EQ(CurrentImage.progressPercent, 100);
+}
+
 TEST_F(LoadTest, GrayedCommandChosenBeforeTheLoadDoesNotRunInsideIt)
 {
     // Exit was chosen from the menu just before the load grayed it.
