@@ -53,7 +53,7 @@ Shot RunForShot(const std::string& name, const std::string& settingsKeys, const 
 }
 
 #define REQUIRE_X_TOOLS() \
-    if (!HaveXDisplayTools()) GTEST_SKIP() << "needs xvfb-run, xdotool, xprop and ImageMagick's import"
+    if (!HaveXDisplayTools()) GTEST_SKIP() << "needs Xvfb, xdotool, xprop and ImageMagick's import"
 
 TEST(XDisplayTest, WindowShowsThePicturesExactPixelsAndF4ClearsThem)
 {
@@ -95,8 +95,8 @@ class XShowTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!HaveTool("xvfb-run") || !HaveTool("xdotool") || !HaveTool("import") || !HaveTool("pactl"))
-            GTEST_SKIP() << "needs xvfb-run, xdotool, ImageMagick's import and pactl";
+        if (!HaveTool("Xvfb") || !HaveTool("xdotool") || !HaveTool("import") || !HaveTool("pactl"))
+            GTEST_SKIP() << "needs Xvfb, xdotool, ImageMagick's import and pactl";
         if (!StartSoundServer()) GTEST_SKIP() << "no PulseAudio server";
         first = MakeTestGif("first.gif", 64, 48);
         second = MakeTestGif("second.gif", 40, 30);
@@ -288,7 +288,9 @@ const char* const kReopenMenu =
 TEST(XDisplayTest, DuringALoadTheMenuShowsOpenAndExitGrayed)
 {
     REQUIRE_X_TOOLS();
-    std::string picture = MakeBandBmp("menu.bmp", 400000, 2000);
+    // A load of half a second at least: the menu needs the display's turns
+    // as well as ours, and a slice on a loaded machine may read a lot of rows.
+    std::string picture = MakeLongBmp("menu.bmp", 4000000);
     std::string during = ScratchPath("during.ppm"), after = ScratchPath("after.ppm");
     std::string body = std::string(kMenuDrawnTest) + "file=" + picture + " fraction=3\n$viewer $file & pid=$!\n" +
                        kWaitForWindow + kRunUntilPartWayThroughFile + "xdotool mousemove --sync 60 48 click 1\n" +

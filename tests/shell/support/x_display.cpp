@@ -7,7 +7,7 @@
 
 bool HaveXDisplayTools()
 {
-    return HaveTool("xvfb-run") && HaveTool("xdotool") && HaveTool("import") && HaveTool("xprop");
+    return HaveTool("Xvfb") && HaveTool("xdotool") && HaveTool("import") && HaveTool("xprop");
 }
 
 Colour Shot::At(int x, int y) const
@@ -105,9 +105,17 @@ int RunOnXDisplay(const std::string& name, const std::string& settingsKeys, cons
     std::string script = "export VELMORIN_INSTANCE_DIR=" + instances +
                          " XDG_CONFIG_HOME=" + config + "\nunset QT_QPA_PLATFORM\nconfig=" + config +
                          "\nviewer=" + VELMORIN_VIEWER + "\n" + body;
+    // The server takes the first free display itself: a number picked by
+    // looking for lock files (xvfb-run -a) races with the other tests' servers.
+    std::string number = ScratchPath(name + "-display");
+    std::string server = "Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>'" + number + "' 2>/dev/null & xvfb=$!\n"
+                         "trap 'kill $xvfb' EXIT\n"
+                         "for i in $(seq 300); do [ -s '" + number + "' ] && break; sleep 0.1; done\n"
+                         "export DISPLAY=:$(cat '" + number + "')\n";
     std::string scriptPath = ScratchPath(name + ".sh");
+    script = server + script;
     WriteFileBytes(scriptPath, std::vector<uint8_t>(script.begin(), script.end()));
-    return RunCommand("env -u DISPLAY xvfb-run -a -s '-screen 0 800x600x24' bash " + scriptPath, output);
+    return RunCommand("rm -f '" + number + "' && env -u DISPLAY bash " + scriptPath, output);
 }
 
 Colour BandColour(uint8_t index)
@@ -140,6 +148,26 @@ std::string MakeBandBmp(const std::string& name, int32_t height, int32_t bandRow
     }
     file.data.reserve(file.size() + pixels);
     for (int32_t y = height - 1; y >= 0; --y) file.repeat(BandIndex(y, bandRows), kWidth);
+    std::string path = ScratchPath(name);
+    WriteFileBytes(path, file.data);
+    return path;
+}
+
+std::string MakeLongBmp(const std::string& name, int32_t height)
+{
+    constexpr uint32_t kOffset = 14 + 40 + 8;
+    constexpr uint32_t kStride = kWidth / 8;
+    uint32_t bytes = kStride * static_cast<uint32_t>(height);
+    Bytes file;
+    file.text("BM").u32le(kOffset + bytes).u32le(0).u32le(kOffset);
+    file.u32le(40).u32le(kWidth).u32le(static_cast<uint32_t>(height)).u16le(1).u16le(1);
+    file.u32le(0).u32le(bytes).u32le(0).u32le(0).u32le(2).u32le(0);
+    for (uint8_t index : {1, 2}) {
+        Colour c = BandColour(index);
+        file.u8(ColourBlue(c)).u8(ColourGreen(c)).u8(ColourRed(c)).u8(0);
+    }
+    file.data.reserve(file.size() + bytes);
+    for (int32_t y = 0; y < height; ++y) file.repeat(0x00, kStride / 2).repeat(0xFF, kStride / 2);
     std::string path = ScratchPath(name);
     WriteFileBytes(path, file.data);
     return path;
