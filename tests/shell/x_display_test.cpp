@@ -391,7 +391,7 @@ TEST(XDisplayTest, EndSignalsAndALostDisplayDoWhatExitDoes)
         {"TERM", "kill -TERM $pid"},
         {"INT", "kill -INT $pid"},
         {"HUP", "kill -HUP $pid"},
-        {"lost-display", "kill $(cat /tmp/.X${DISPLAY#:}-lock)"},
+        {"lost-display", "kill $xvfb"},
     };
     std::string body = "xprop -root -spy > /dev/null & keep=$!\n";
     for (const auto& [what, end] : ends) {

@@ -102,18 +102,18 @@ int RunOnXDisplay(const std::string& name, const std::string& settingsKeys, cons
     RunCommand("rm -rf '" + config + "' '" + instances + "' && mkdir -p '" + config + "/velmorin'");
     std::string ini = "[velmorin]\n" + settingsKeys;
     WriteFileBytes(config + "/velmorin/velmorin.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
-    std::string script = "export VELMORIN_INSTANCE_DIR=" + instances +
-                         " XDG_CONFIG_HOME=" + config + "\nunset QT_QPA_PLATFORM\nconfig=" + config +
-                         "\nviewer=" + VELMORIN_VIEWER + "\n" + body;
     // The server takes the first free display itself: a number picked by
     // looking for lock files (xvfb-run -a) races with the other tests' servers.
     std::string number = ScratchPath(name + "-display");
     std::string server = "Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>'" + number + "' 2>/dev/null & xvfb=$!\n"
                          "trap 'kill $xvfb' EXIT\n"
                          "for i in $(seq 300); do [ -s '" + number + "' ] && break; sleep 0.1; done\n"
+                         "[ -s '" + number + "' ] || echo 'Xvfb did not start'\n"
                          "export DISPLAY=:$(cat '" + number + "')\n";
+    std::string script = server + "export VELMORIN_INSTANCE_DIR=" + instances +
+                         " XDG_CONFIG_HOME=" + config + "\nunset QT_QPA_PLATFORM\nconfig=" + config +
+                         "\nviewer=" + VELMORIN_VIEWER + "\n" + body;
     std::string scriptPath = ScratchPath(name + ".sh");
-    script = server + script;
     WriteFileBytes(scriptPath, std::vector<uint8_t>(script.begin(), script.end()));
     return RunCommand("rm -f '" + number + "' && env -u DISPLAY bash " + scriptPath, output);
 }
