@@ -21,6 +21,8 @@ constexpr Colour kWhite = RgbColour(255, 255, 255);
 // refreshes the progress once per row, and a picture's start refreshes the
 // name and the mode, mostly unchanged.
 std::optional<std::string> drawnContent[kStatusBoxCount];
+// The percent the progress bar showed then.
+uint16_t drawnPercent = 0;
 
 int32_t MulDiv(int32_t number, int32_t numerator, int32_t denominator)
 {
@@ -199,6 +201,19 @@ bool IsField(StatusField field)
     return field >= kStatusFileName && field <= kStatusMode;
 }
 
+// A load's bar that only grew needs no more than the strip between its old
+// and its new end: the rest of the box stays as drawn.
+bool InvalidateProgressGrowth()
+{
+    uint16_t percent = CurrentImage.progressPercent;
+    if (!drawnContent[BoxOf(kStatusProgress)] || drawnPercent == 0 || percent <= drawnPercent || percent >= 100)
+        return false;
+    Rect inner = InnerArea(kStatusProgress);
+    Rect strip{inner.left + drawnPercent, inner.top, inner.left + percent, inner.bottom};
+    InvalidateArea(Shell.statusBar, &strip, false);
+    return true;
+}
+
 } // namespace
 
 int32_t STATUSBARPROCESS(WindowId window, uint16_t message, uint16_t wParam, int32_t lParam)
@@ -258,12 +273,13 @@ void PaintStatusBar()
         PaintProgressField(dc, paint);
         PaintModeField(dc, paint);
         SelectFontInto(dc, previousFont);
-        // A paint covers a box whole whenever its content changed: every
-        // change invalidates the whole box.
+        // A paint covers a box whole whenever its content changed (every
+        // change invalidates the whole box), or the strip by which a bar grew.
         for (int k = 0; k < kStatusBoxCount; ++k) {
             StatusField field = static_cast<StatusField>(kStatusFileName + k);
             if (RectsMeet(InnerArea(field), paint)) drawnContent[k] = FieldContent(field);
         }
+        if (RectsMeet(InnerArea(kStatusProgress), paint)) drawnPercent = CurrentImage.progressPercent;
     }
     EndPaintOf(bar, painting);
 }
@@ -306,6 +322,10 @@ void RepaintStatusBarField(StatusField field)
         if (drawnContent[BoxOf(field)] == FieldContent(field)) {
             // The update request still reaches the screen, with nothing new to paint.
             ShowPaintedNow(Shell.statusBar);
+            return;
+        }
+        if (field == kStatusProgress && InvalidateProgressGrowth()) {
+            UpdateWindowNow(Shell.statusBar);
             return;
         }
     }

@@ -162,10 +162,7 @@ std::string MakeLongBmp(const std::string& name, int32_t height)
     file.text("BM").u32le(kOffset + bytes).u32le(0).u32le(kOffset);
     file.u32le(40).u32le(kWidth).u32le(static_cast<uint32_t>(height)).u16le(1).u16le(1);
     file.u32le(0).u32le(bytes).u32le(0).u32le(0).u32le(2).u32le(0);
-    for (uint8_t index : {1, 2}) {
-        Colour c = BandColour(index);
-        file.u8(ColourBlue(c)).u8(ColourGreen(c)).u8(ColourRed(c)).u8(0);
-    }
+    for (Colour c : {BandColour(1), BandColour(2)}) file.u8(ColourBlue(c)).u8(ColourGreen(c)).u8(ColourRed(c)).u8(0);
     file.data.reserve(file.size() + bytes);
     for (int32_t y = 0; y < height; ++y) file.repeat(0x00, kStride / 2).repeat(0xFF, kStride / 2);
     std::string path = ScratchPath(name);
