@@ -106,7 +106,8 @@ int RunOnXDisplay(const std::string& name, const std::string& settingsKeys, cons
     // looking for lock files (xvfb-run -a) races with the other tests' servers.
     std::string number = ScratchPath(name + "-display");
     std::string server = "Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>'" + number + "' 2>/dev/null & xvfb=$!\n"
-                         "trap 'kill $xvfb' EXIT\n"
+                         // Gone with its socket before the next test's server looks for a number.
+                         "trap 'kill $xvfb 2>/dev/null; wait $xvfb' EXIT\n"
                          "for i in $(seq 300); do [ -s '" + number + "' ] && break; sleep 0.1; done\n"
                          "[ -s '" + number + "' ] || echo 'Xvfb did not start'\n"
                          "export DISPLAY=:$(cat '" + number + "')\n";
