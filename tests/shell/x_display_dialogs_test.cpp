@@ -21,8 +21,8 @@ class XDisplayDialogsTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!HaveTool("Xvfb") || !HaveTool("xdotool") || !HaveTool("import"))
-            GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+        if (!HaveTool("xvfb-run") || !HaveTool("xdotool") || !HaveTool("import"))
+            GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick's import";
     }
     // Runs the viewer on a fresh display with `actions` once its window is
     // up ($window the window; $X, $Y, $WIDTH, $HEIGHT its place and size).

@@ -53,7 +53,7 @@ Shot RunForShot(const std::string& name, const std::string& settingsKeys, const 
 }
 
 #define REQUIRE_X_TOOLS() \
-    if (!HaveXDisplayTools()) GTEST_SKIP() << "needs Xvfb, xdotool, xprop and ImageMagick's import"
+    if (!HaveXDisplayTools()) GTEST_SKIP() << "needs xvfb-run, xdotool, xprop and ImageMagick's import"
 
 TEST(XDisplayTest, WindowShowsThePicturesExactPixelsAndF4ClearsThem)
 {
@@ -95,8 +95,8 @@ class XShowTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!HaveTool("Xvfb") || !HaveTool("xdotool") || !HaveTool("import") || !HaveTool("pactl"))
-            GTEST_SKIP() << "needs Xvfb, xdotool, ImageMagick's import and pactl";
+        if (!HaveTool("xvfb-run") || !HaveTool("xdotool") || !HaveTool("import") || !HaveTool("pactl"))
+            GTEST_SKIP() << "needs xvfb-run, xdotool, ImageMagick's import and pactl";
         if (!StartSoundServer()) GTEST_SKIP() << "no PulseAudio server";
         first = MakeTestGif("first.gif", 64, 48);
         second = MakeTestGif("second.gif", 40, 30);
@@ -391,7 +391,7 @@ TEST(XDisplayTest, EndSignalsAndALostDisplayDoWhatExitDoes)
         {"TERM", "kill -TERM $pid"},
         {"INT", "kill -INT $pid"},
         {"HUP", "kill -HUP $pid"},
-        {"lost-display", "kill $xvfb"},
+        {"lost-display", "kill $(cat /tmp/.X${DISPLAY#:}-lock)"},
     };
     std::string body = "xprop -root -spy > /dev/null & keep=$!\n";
     for (const auto& [what, end] : ends) {

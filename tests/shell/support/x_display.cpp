@@ -1,13 +1,15 @@
 #include "tests/shell/support/x_display.h"
 
+#include <random>
 #include <sstream>
+#include <string>
 
 #include "tests/shell/support/viewer_fixture.h"
 #include "tests/support/test_support.h"
 
 bool HaveXDisplayTools()
 {
-    return HaveTool("Xvfb") && HaveTool("xdotool") && HaveTool("import") && HaveTool("xprop");
+    return HaveTool("xvfb-run") && HaveTool("xdotool") && HaveTool("import") && HaveTool("xprop");
 }
 
 Colour Shot::At(int x, int y) const
@@ -102,21 +104,26 @@ int RunOnXDisplay(const std::string& name, const std::string& settingsKeys, cons
     RunCommand("rm -rf '" + config + "' '" + instances + "' && mkdir -p '" + config + "/velmorin'");
     std::string ini = "[velmorin]\n" + settingsKeys;
     WriteFileBytes(config + "/velmorin/velmorin.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
-    // The server takes the first free display itself: a number picked by
-    // looking for lock files (xvfb-run -a) races with the other tests' servers.
-    std::string number = ScratchPath(name + "-display");
-    std::string server = "Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>'" + number + "' 2>/dev/null & xvfb=$!\n"
-                         // Gone with its socket before the next test's server looks for a number.
-                         "trap 'kill $xvfb 2>/dev/null; wait $xvfb' EXIT\n"
-                         "for i in $(seq 300); do [ -s '" + number + "' ] && break; sleep 0.1; done\n"
-                         "[ -s '" + number + "' ] || echo 'Xvfb did not start'\n"
-                         "export DISPLAY=:$(cat '" + number + "')\n";
-    std::string script = server + "export VELMORIN_INSTANCE_DIR=" + instances +
+    std::string script = "export VELMORIN_INSTANCE_DIR=" + instances +
                          " XDG_CONFIG_HOME=" + config + "\nunset QT_QPA_PLATFORM\nconfig=" + config +
                          "\nviewer=" + VELMORIN_VIEWER + "\n" + body;
     std::string scriptPath = ScratchPath(name + ".sh");
     WriteFileBytes(scriptPath, std::vector<uint8_t>(script.begin(), script.end()));
-    return RunCommand("rm -f '" + number + "' && env -u DISPLAY bash " + scriptPath, output);
+    // A display number far above those that "xvfb-run -a" picks: numbers
+    // picked by looking for free ones race with the other tests' servers. A
+    // taken one fails the server's own lock before it touches any socket,
+    // and another is tried.
+    int status = 1;
+    std::string said;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        unsigned number = 300 + std::random_device{}() % 500;
+        status = RunCommand("env -u DISPLAY xvfb-run -n " + std::to_string(number) +
+                                " -s '-screen 0 800x600x24' bash " + scriptPath,
+                            &said);
+        if (said.find("Xvfb failed to start") == std::string::npos) break;
+    }
+    if (output) *output = said;
+    return status;
 }
 
 Colour BandColour(uint8_t index)

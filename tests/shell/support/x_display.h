@@ -25,9 +25,8 @@ Shot ReadShot(const std::string& path);
 int PictureCopies(const Shot& shot, int width, int height);
 
 // Runs body as a bash script on a fresh 800 x 600 Xvfb display, with a
-// settings file of these keys. The script starts with $viewer (the program),
-// $config and $xvfb (the server's process) set, and must kill what it
-// starts. Returns the exit status.
+// settings file of these keys. The script starts with $viewer (the program)
+// and $config set, and must kill what it starts. Returns the exit status.
 int RunOnXDisplay(const std::string& name, const std::string& settingsKeys, const std::string& body,
                   std::string* output);
 // Script lines: wait for the main window to appear, its id in $window.
