@@ -396,6 +396,7 @@ ErrorCode RunRasterLoad(ErrorCode (*readFile)())
     RefusedPictureBytes = 0;
     if (!FileOpenRead(InputFile, CurrentImage.path)) return kOpenFailed;
     ErrorCode code = readFile();
+    EndYields();
     FileClose(InputFile);
     if (code != kOk) {
         ClearImage();

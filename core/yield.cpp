@@ -10,6 +10,8 @@ uint16_t cancelLoad = 0;
 
 namespace {
 
+bool commandsGrayed = false;
+
 constexpr Command kGrayedDuringLoad[] = {
     kCmdOpen, kCmdExit, kCmdSettings, kCmdHelpIndex, kCmdHelpUsing, kCmdAbout, kCmdNext, kCmdPrevious,
 };
@@ -42,10 +44,21 @@ void YieldToMessages()
     cancelLoad = 0;
     if (!Settings.cpuSharingEnabled) return;
     // The toolkit runs its menus while a message is looked for, so the
-    // commands are grayed before: the menu shows them grayed all through the load.
-    EnableCommands(kGrayedDuringLoad, false);
-    if (Display.takeMessage()) DispatchTaken();
-    EnableCommands(kGrayedDuringLoad, true);
+    // commands are grayed before: the menu shows them grayed all through the
+    // load. They stay grayed from a turn with nothing to dispatch to the next
+    // one, so that such a turn costs no menu changes; EndYields brings them back.
+    if (!commandsGrayed) EnableCommands(kGrayedDuringLoad, false);
+    commandsGrayed = true;
+    if (Display.takeMessage()) {
+        DispatchTaken();
+        EndYields();
+    }
+}
+
+void EndYields()
+{
+    if (commandsGrayed) EnableCommands(kGrayedDuringLoad, true);
+    commandsGrayed = false;
 }
 
 void YieldWhileWaiting()

@@ -13,6 +13,8 @@ void YieldToMessages();
 // messages waiting. Exit stays enabled: leaving only stops the wait. The
 // caller then tests cancelLoad (and the show's state).
 void YieldWhileWaiting();
+// Called when a load ends: the commands its yields grayed are enabled again.
+void EndYields();
 enum ParkMode : uint16_t {
     kReopenFiles = 0,   // open the parked input and list files again
     kParkFiles = 1,     // close them, keeping their positions

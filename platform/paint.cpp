@@ -1,6 +1,7 @@
 #include "platform/paint.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <map>
 
 #include "platform/dib_scale.h"
@@ -13,7 +14,18 @@ namespace {
 constexpr size_t kMaxRegionPieces = 32;
 constexpr int32_t kScreenDpi = 96;
 
+// The pixel each value of a picture shows, kept with the colour table and the
+// palette it was made from: a load draws its picture once per row, and these
+// change only with the picture or its palette.
+struct DibLookup {
+    std::vector<uint16_t> colourTable;
+    std::vector<Colour> palette;
+    bool made = false;
+    uint32_t pixels[256];
+};
+
 struct PaintingState {
+    DibLookup dibLookup;
     std::vector<Colour> systemPalette = std::vector<Colour>(256, 0);
     bool unrealized = true;
     uint16_t systemPaletteUse = SYSPAL_STATIC;
@@ -130,6 +142,33 @@ void ForEachClipped(DeviceContext& dc, const Rect& rect, PerPixel per)
         }
         Host.present(dc.window, area);
     }
+}
+
+const uint32_t* LookupFor(const DeviceContext& dc, const DibView& dib)
+{
+    DibLookup& cached = Painting().dibLookup;
+    size_t count = std::min<size_t>(dib.colourCount, 256);
+    static const std::vector<Colour> kNoPalette;
+    const std::vector<Colour>& palette = dc.palette ? dc.palette->colours : kNoPalette;
+    if (cached.made && cached.palette == palette &&
+        std::equal(dib.colourTable, dib.colourTable + count, cached.colourTable.begin(), cached.colourTable.end()))
+        return cached.pixels;
+    cached.colourTable.assign(dib.colourTable, dib.colourTable + count);
+    cached.palette = palette;
+    cached.made = true;
+    for (size_t i = 0; i < 256; ++i) {
+        uint16_t index = i < count ? dib.colourTable[i] : 0;
+        cached.pixels[i] = ToPixel(Resolve(dc, PaletteIndexColour(index)));
+    }
+    return cached.pixels;
+}
+
+// The C library's wide fill stores a 32-bit pattern many at a time; a
+// window cleared for each picture of a show is mostly this.
+void FillPixels(uint32_t* pixels, uint32_t pixel, size_t count)
+{
+    static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+    wmemset(reinterpret_cast<wchar_t*>(pixels), static_cast<wchar_t>(pixel), count);
 }
 
 } // namespace
@@ -264,6 +303,11 @@ void UpdateWindowNow(WindowId window)
 {
     if (!WindowNeedsPaint(window)) return;
     SendMessageTo(window, WM_PAINT, 0, 0);
+    ShowPaintedNow(window);
+}
+
+void ShowPaintedNow(WindowId window)
+{
     Host.flush(window);
 }
 
@@ -312,7 +356,7 @@ void FillArea(DeviceContext& dc, const Rect& rect, Colour colour)
 {
     uint32_t pixel = ToPixel(Resolve(dc, colour));
     ForEachClipped(dc, rect, [pixel](uint32_t* row, int32_t, int32_t left, int32_t right) {
-        std::fill(row + left, row + right, pixel);
+        FillPixels(row + left, pixel, static_cast<size_t>(right - left));
     });
 }
 
@@ -360,16 +404,16 @@ void DrawDib(DeviceContext& dc, int32_t x, int32_t y, const DibView& dib)
     if (dib.bitCount != 1 && dib.bitCount != 4 && dib.bitCount != 8) return;
     // Width and height are positive 32-bit values, so the stride fits in 64 bits.
     uint64_t stride = (static_cast<uint64_t>(dib.width) * dib.bitCount + 31) / 32 * 4;
-    uint32_t lookup[256];
-    for (size_t i = 0; i < 256; ++i) {
-        uint16_t index = i < dib.colourCount ? dib.colourTable[i] : 0;
-        lookup[i] = ToPixel(Resolve(dc, PaletteIndexColour(index)));
-    }
+    const uint32_t* lookup = LookupFor(dc, dib);
     const Rect picture{x, y, x + dib.width, y + dib.height};
     ForEachClipped(dc, picture, [&](uint32_t* row, int32_t rowY, int32_t left, int32_t right) {
         uint64_t stored = static_cast<uint64_t>(dib.height - 1 - (rowY - y));
         if ((stored + 1) * stride > dib.bitsSize) return;
         const uint8_t* source = dib.bits + stored * stride;
+        if (dib.bitCount == 8) {
+            for (int32_t px = left; px < right; ++px) row[px] = lookup[source[px - x]];
+            return;
+        }
         for (int32_t px = left; px < right; ++px) {
             uint32_t column = static_cast<uint32_t>(px - x);
             uint8_t value;
@@ -417,6 +461,10 @@ uint16_t RealizeSelectedPalette(DeviceContext& dc)
     PaintingState& p = Painting();
     uint16_t changed = 0;
     size_t count = std::min<size_t>(dc.palette->colours.size(), p.systemPalette.size());
+    // Every paint realizes its palette: the usual answer is that nothing changed.
+    if (!p.unrealized && std::equal(dc.palette->colours.begin(), dc.palette->colours.begin() + count,
+                                    p.systemPalette.begin()))
+        return 0;
     for (size_t i = 0; i < count; ++i) {
         if (!p.unrealized && p.systemPalette[i] == dc.palette->colours[i]) continue;
         p.systemPalette[i] = dc.palette->colours[i];

@@ -83,6 +83,8 @@ Rect InvalidBounds(WindowId window);
 // Sends WM_PAINT at once when the window has an invalid area, and puts what
 // it painted on the screen.
 void UpdateWindowNow(WindowId window);
+// Puts what the window has painted on the screen at once, painting nothing.
+void ShowPaintedNow(WindowId window);
 // Moves the pixels inside clip (and scroll) by dx, dy; the uncovered strip becomes invalid.
 void ScrollWindowBy(WindowId window, int32_t dx, int32_t dy, const Rect& scroll, const Rect& clip);
 

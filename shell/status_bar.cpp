@@ -2,6 +2,8 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "core/image.h"
 #include "core/state.h"
@@ -13,6 +15,14 @@ namespace {
 
 constexpr Colour kProgressBlue = RgbColour(0, 0, 127);
 constexpr Colour kWhite = RgbColour(255, 255, 255);
+
+// What each box showed when it was last painted (nothing before its first
+// paint). A refresh that would draw the same again is left out: a load
+// refreshes the progress once per row, and a picture's start refreshes the
+// name and the mode, mostly unchanged.
+std::optional<std::string> drawnContent[kStatusBoxCount];
+// The percent the progress bar showed then.
+uint16_t drawnPercent = 0;
 
 int32_t MulDiv(int32_t number, int32_t numerator, int32_t denominator)
 {
@@ -99,11 +109,17 @@ void PaintFrame(DeviceContext& dc, const Rect& paint, int32_t width, int32_t hei
     Fill(dc, paint, {0, 0, width, by}, SystemColour(COLOR_WINDOWTEXT));
 }
 
-void PaintNameField(DeviceContext& dc, const Rect& paint)
+std::string NameText()
 {
     std::string text = CurrentImage.fileTitle;
     if (!SlideShow.listTitle.empty()) text += " in " + SlideShow.listTitle;
     else if (std::string note = FolderStepNote(); !note.empty()) text += " (" + note + ")";
+    return text;
+}
+
+void PaintNameField(DeviceContext& dc, const Rect& paint)
+{
+    std::string text = NameText();
     if (text.empty()) {
         PaintFlat(dc, paint, kStatusFileName);
         return;
@@ -168,6 +184,38 @@ void PaintModeField(DeviceContext& dc, const Rect& paint)
     if (CropSelection.cropMode) DrawTextAt(dc, x, inner.top, ETO_OPAQUE | ETO_CLIPPED, &inner, "CROP");
 }
 
+// Everything a field's pixels depend on, as text.
+std::string FieldContent(StatusField field)
+{
+    switch (field) {
+    case kStatusFileName: return NameText();
+    case kStatusProgress: {
+        uint16_t percent = CurrentImage.progressPercent;
+        return std::to_string(percent) + (percent == 100 ? " " + SizeText() : "");
+    }
+    default:
+        return {SlideShow.active ? 'L' : '-', SlideShow.paused ? 'P' : '-', CropSelection.cropMode ? 'C' : '-'};
+    }
+}
+
+bool IsField(StatusField field)
+{
+    return field >= kStatusFileName && field <= kStatusMode;
+}
+
+// A load's bar that only grew needs no more than the strip between its old
+// and its new end: the rest of the box stays as drawn.
+bool InvalidateProgressGrowth()
+{
+    uint16_t percent = CurrentImage.progressPercent;
+    if (!drawnContent[BoxOf(kStatusProgress)] || drawnPercent == 0 || percent <= drawnPercent || percent >= 100)
+        return false;
+    Rect inner = InnerArea(kStatusProgress);
+    Rect strip{inner.left + drawnPercent, inner.top, inner.left + percent, inner.bottom};
+    InvalidateArea(Shell.statusBar, &strip, false);
+    return true;
+}
+
 } // namespace
 
 int32_t STATUSBARPROCESS(WindowId window, uint16_t message, uint16_t wParam, int32_t lParam)
@@ -206,6 +254,7 @@ void InitStatusBar()
     l.fieldWidth[BoxOf(kStatusProgress)] = static_cast<int16_t>(2 * l.borderX + 100);
     l.fieldWidth[BoxOf(kStatusMode)] = static_cast<int16_t>(2 * l.borderX + 5 * metrics.maxCharWidth);
     l.shown = 0;
+    for (std::optional<std::string>& content : drawnContent) content.reset();
 }
 
 void PaintStatusBar()
@@ -226,6 +275,13 @@ void PaintStatusBar()
         PaintProgressField(dc, paint);
         PaintModeField(dc, paint);
         SelectFontInto(dc, previousFont);
+        // A paint covers a box whole whenever its content changed (every
+        // change invalidates the whole box), or the strip by which a bar grew.
+        for (int k = 0; k < kStatusBoxCount; ++k) {
+            StatusField field = static_cast<StatusField>(kStatusFileName + k);
+            if (RectsMeet(InnerArea(field), paint)) drawnContent[k] = FieldContent(field);
+        }
+        if (RectsMeet(InnerArea(kStatusProgress), paint)) drawnPercent = CurrentImage.progressPercent;
     }
     EndPaintOf(bar, painting);
 }
@@ -249,7 +305,7 @@ void InvalidateStatusBarField(StatusField field)
     WindowId bar = Shell.statusBar;
     Rect client = ClientRect(bar);
     Rect band{client.left, BoxTop(), client.right, client.bottom - StatusBarLayout.bottomMargin};
-    if (field >= kStatusFileName && field <= kStatusMode) {
+    if (IsField(field)) {
         int k = BoxOf(field);
         band.left = BoxLeft(k);
         band.right = band.left + StatusBarLayout.borderX + StatusBarLayout.fieldWidth[k];
@@ -262,6 +318,19 @@ void InvalidateStatusBarField(StatusField field)
 void RepaintStatusBarField(StatusField field)
 {
     if (!StatusBarLayout.shown) return;
+    // Without CPU sharing a load's refreshes are the only times its progress
+    // reaches the screen; they repaint as they come.
+    if (Settings.cpuSharingEnabled && IsField(field) && !WindowNeedsPaint(Shell.statusBar)) {
+        if (drawnContent[BoxOf(field)] == FieldContent(field)) {
+            // The update request still reaches the screen, with nothing new to paint.
+            ShowPaintedNow(Shell.statusBar);
+            return;
+        }
+        if (field == kStatusProgress && InvalidateProgressGrowth()) {
+            UpdateWindowNow(Shell.statusBar);
+            return;
+        }
+    }
     InvalidateStatusBarField(field);
     UpdateWindowNow(Shell.statusBar);
 }

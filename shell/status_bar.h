@@ -1,6 +1,7 @@
 // The status bar along the bottom of the main window: the file's name, the
 // progress of a load or save (then the file or crop size), and the mode. It
-// keeps no text of its own; every paint reads the current state.
+// keeps no text of its own; every paint reads the current state (a refresh
+// that would draw a box as it already shows is left out).
 #pragma once
 #include <cstdint>
 

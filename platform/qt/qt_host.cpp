@@ -30,6 +30,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include "platform/host.h"
 #include "platform/message_box.h"
@@ -171,8 +172,11 @@ public:
         setAcceptDrops(true);
     }
 
-    // What was presented and has not reached the screen yet.
+    // What was presented and has not reached the screen yet: the toolkit's
+    // region, and before it the latest areas as plain rectangles, so that a
+    // load's rows, presented one at a time, cost no region operation each.
     QRegion unshown;
+    std::vector<QRect> pending;
 
 protected:
     void paintEvent(QPaintEvent* event) override
@@ -407,10 +411,12 @@ QIcon ApplicationIcon()
 std::vector<WindowId> changedMenus;
 
 void ShowChangedMenus();
+void HandOverAllPending();
 
 void WaitForEvents(int32_t timeoutMs)
 {
     ShowChangedMenus();
+    HandOverAllPending();
     QtState& q = State();
     if (timeoutMs >= 0) q.wake->start(timeoutMs);
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -427,6 +433,7 @@ void PollEvents()
     if (now - last < std::chrono::milliseconds(5)) return;
     last = now;
     ShowChangedMenus();
+    HandOverAllPending();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
@@ -447,10 +454,14 @@ void SyncMenu(TopWidget& top, WindowId window)
     for (auto& [command, action] : top.actions()) {
         uint16_t state = MenuItemState(WindowMenu(window), command);
         if (state == kNoSuchItem) continue;
-        action->setEnabled(!(state & MF_GRAYED));
+        // Each change costs the toolkit a notice to every view of the action:
+        // only what differs is set.
+        bool enabled = !(state & MF_GRAYED), checked = state & MF_CHECKED;
+        if (action->isEnabled() != enabled) action->setEnabled(enabled);
+        if (action->isChecked() == checked && action->isCheckable() == checked) continue;
         action->setCheckable(true);
-        action->setChecked(state & MF_CHECKED);
-        action->setCheckable(state & MF_CHECKED);
+        action->setChecked(checked);
+        action->setCheckable(checked);
     }
 }
 
@@ -521,6 +532,44 @@ void WindowChanged(WindowId window)
     top->client()->update();
 }
 
+// Rectangles whose union is again a rectangle: one holds the other, or they
+// share a side's extent and touch or overlap across it.
+bool UniteExactly(QRect& run, const QRect& rect)
+{
+    int left = run.left(), top = run.top(), right = run.right(), bottom = run.bottom();
+    bool holds = left <= rect.left() && top <= rect.top() && right >= rect.right() && bottom >= rect.bottom();
+    bool held = rect.left() <= left && rect.top() <= top && rect.right() >= right && rect.bottom() >= bottom;
+    bool sameColumns = left == rect.left() && right == rect.right();
+    bool sameRows = top == rect.top() && bottom == rect.bottom();
+    bool touchDown = rect.top() <= bottom + 1 && top <= rect.bottom() + 1;
+    bool touchAcross = rect.left() <= right + 1 && left <= rect.right() + 1;
+    if (holds) return true;
+    if (held || (sameColumns && touchDown) || (sameRows && touchAcross)) {
+        run = run.united(rect);
+        return true;
+    }
+    return false;
+}
+
+// More separate pieces than this go into the toolkit's region at once.
+constexpr size_t kPendingPieces = 16;
+
+void HandOverPending(ClientWidget& client)
+{
+    for (const QRect& rect : client.pending) client.unshown += rect;
+    client.pending.clear();
+}
+
+// Before the toolkit runs, it is asked once to paint what waits to be shown.
+void HandOverAllPending()
+{
+    for (auto& [id, top] : State().tops) {
+        ClientWidget& client = *top->client();
+        HandOverPending(client);
+        if (!client.unshown.isEmpty()) client.update(client.unshown);
+    }
+}
+
 void Present(WindowId window, const Rect& area)
 {
     const WindowRecord* r = FindWindowRecord(window);
@@ -531,12 +580,19 @@ void Present(WindowId window, const Rect& area)
         r = FindWindowRecord(r->parent);
     }
     if (!r) return;
-    if (TopWidget* top = TopOf(r->id)) {
-        QRect rect(area.left + dx, area.top + dy, area.right - area.left, area.bottom - area.top);
-        top->client()->unshown += rect;
-        top->client()->update(rect);
-    }
+    TopWidget* top = TopOf(r->id);
+    if (!top) return;
+    ClientWidget& client = *top->client();
+    QRect rect(area.left + dx, area.top + dy, area.right - area.left, area.bottom - area.top);
+    for (QRect& run : client.pending)
+        if (UniteExactly(run, rect)) return;
+    if (client.pending.size() == kPendingPieces) HandOverPending(client);
+    client.pending.push_back(rect);
 }
+
+// Set when a dialog or box takes or gives back the keyboard focus, cleared
+// when the whole window is drawn.
+bool focusMovedSinceWholeDraw = true;
 
 // A load asks for an update after every row; the screen shows at most one
 // frame in this time, and what is held back goes with the next frame or the
@@ -553,14 +609,21 @@ void Flush(WindowId window)
     const WindowRecord* r = FindWindowRecord(window);
     while (r && !IsTopLevel(*r)) r = FindWindowRecord(r->parent);
     TopWidget* top = r ? TopOf(r->id) : nullptr;
-    if (!top || !top->isVisible() || top->client()->unshown.isEmpty()) return;
+    if (!top) return;
     ClientWidget* client = top->client();
+    HandOverPending(*client);
+    if (!top->isVisible() || client->unshown.isEmpty()) return;
     // The whole client area may lie under the pixels of a dialog just closed,
-    // the menu bar too: then the whole window is drawn.
-    if (QRegion(client->rect()).subtracted(client->unshown).isEmpty()) {
+    // the menu bar too: then the whole window is drawn. Without a dialog in
+    // between (a show clears its window for every picture) the client will do.
+    if (focusMovedSinceWholeDraw && QRegion(client->rect()).subtracted(client->unshown).isEmpty()) {
+        focusMovedSinceWholeDraw = false;
         client->unshown = QRegion();
         top->repaint();
     } else {
+        // The update request is what sends a frame painted outside the
+        // toolkit's turn on to the display.
+        client->update(client->unshown);
         client->repaint(client->unshown);
     }
 }
@@ -630,13 +693,33 @@ void BeepOnce(uint16_t)
     QApplication::beep();
 }
 
-QFont FontOf(const FontSpec& look)
+QFont MakeFont(const FontSpec& look)
 {
     QFont font(look.face.empty() || look.face == "Helv" ? QStringLiteral("DejaVu Sans") : QString::fromStdString(look.face));
     font.setPixelSize(look.height == 0 ? 13 : (look.height < 0 ? -look.height : look.height));
     font.setWeight(look.weight >= 700 ? QFont::Bold : QFont::Normal);
     font.setStyleStrategy(QFont::NoAntialias);
     return font;
+}
+
+struct MadeFont {
+    QFont font;
+    QFontMetrics metrics;
+};
+
+// Each look's font and metrics are made once: the status bar draws its text
+// for every picture of a show.
+const MadeFont& FontOf(const FontSpec& look)
+{
+    // Never destroyed, like the toolkit's state: fonts outlive no application.
+    static auto* made = new std::map<std::tuple<int32_t, uint16_t, std::string>, MadeFont>;
+    auto key = std::make_tuple(look.height, look.weight, look.face);
+    auto it = made->find(key);
+    if (it == made->end()) {
+        QFont font = MakeFont(look);
+        it = made->emplace(key, MadeFont{font, QFontMetrics(font)}).first;
+    }
+    return it->second;
 }
 
 void DrawText(Surface& surface, const std::vector<Rect>& clip, int32_t x, int32_t y, const FontSpec& look,
@@ -648,8 +731,9 @@ void DrawText(Surface& surface, const std::vector<Rect>& clip, int32_t x, int32_
     QRegion region;
     for (const Rect& r : clip) region += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
     painter.setClipRegion(region);
-    QFont font = FontOf(look);
-    QFontMetrics metrics(font);
+    const MadeFont& made = FontOf(look);
+    const QFont& font = made.font;
+    const QFontMetrics& metrics = made.metrics;
     QString words = QString::fromStdString(text);
     QPoint baseline(x, y + metrics.ascent());
     QColor pen(ColourRed(colour), ColourGreen(colour), ColourBlue(colour));
@@ -687,7 +771,7 @@ void DrawText(Surface& surface, const std::vector<Rect>& clip, int32_t x, int32_
 // the words, its widest glyph three times a letter.
 TextMetrics MetricsOf(const FontSpec& look)
 {
-    QFontMetrics m(FontOf(look));
+    const QFontMetrics& m = FontOf(look).metrics;
     int letters = m.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"));
     int widest = 0;
     for (char c = ' '; c <= '~'; ++c) widest = std::max(widest, m.horizontalAdvance(QChar(c)));
@@ -696,7 +780,7 @@ TextMetrics MetricsOf(const FontSpec& look)
 
 int32_t WidthOf(const FontSpec& look, const std::string& text)
 {
-    return QFontMetrics(FontOf(look)).horizontalAdvance(QString::fromStdString(text));
+    return FontOf(look).metrics.horizontalAdvance(QString::fromStdString(text));
 }
 
 const HostOps kQtHost = {
@@ -754,6 +838,7 @@ void StartQtHost()
             for (auto& [id, top] : State().tops) RaiseWindow(id);
         });
         q.raisePoll->start(250);
+        QObject::connect(q.app.get(), &QGuiApplication::focusWindowChanged, [](QWindow*) { focusMovedSinceWholeDraw = true; });
         QObject::connect(q.app.get(), &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
             NoteAppActivated(state == Qt::ApplicationActive);
         });

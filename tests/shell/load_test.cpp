@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/display.h"
 #include "core/image.h"
@@ -12,6 +13,7 @@
 #include "formats/drivers.h"
 #include "platform/headless.h"
 #include "platform/host.h"
+#include "platform/paint.h"
 #include "platform/strings.h"
 #include "resources/commands.h"
 #include "shell/shell.h"
@@ -168,6 +170,71 @@ TEST_F(LoadTest, WithoutSharingEveryUpdateRequestReachesTheScreen)
     EXPECT_GE(updates.statusBar, 599);
     auto half = [](uint16_t percent) { return percent >= 40 && percent <= 60; };
     EXPECT_TRUE(std::any_of(updates.progress.begin(), updates.progress.end(), half));
+}
+
+// With sharing, a row repaints the progress box only when its bar grows: the
+// status bar's paints come in runs between the rows' paints, one run per
+// percent (the test picture is interlaced: each pass counts from 0 again).
+// Each shows the bar at its whole length, however little of it was painted.
+struct PaintRuns {
+    WindowId last = kNoWindow;
+    std::vector<uint16_t> statusRuns;   // the percent shown by each run
+    std::vector<std::pair<uint16_t, int>> wrongBars;   // percent, blue pixels shown
+    int picturePresents = 0;
+};
+PaintRuns runs;
+
+// The progress bar's length: its most blue pixels along one row.
+int BarShown()
+{
+    const Surface& bar = WindowSurface(Shell.statusBar);
+    int most = 0;
+    for (int32_t y = 0; y < bar.height; ++y) {
+        int blue = 0;
+        for (int32_t x = 0; x < bar.width; ++x) blue += SurfaceColourAt(Shell.statusBar, x, y) == RgbColour(0, 0, 127);
+        most = std::max(most, blue);
+    }
+    return most;
+}
+
+void NotePresent(WindowId window, const Rect&)
+{
+    if (window == Shell.statusBar && runs.last != Shell.statusBar) runs.statusRuns.push_back(CurrentImage.progressPercent);
+    if (window == Shell.mainWindow) ++runs.picturePresents;
+    runs.last = window;
+}
+
+void (*repaintField)(StatusField) = nullptr;
+
+// After every refresh of the progress the bar shows its percent.
+void RepaintAndCheckField(StatusField field)
+{
+    repaintField(field);
+    uint16_t percent = CurrentImage.progressPercent;
+    if (field == kStatusProgress && percent > 0 && percent < 100 && BarShown() != percent)
+        runs.wrongBars.emplace_back(percent, BarShown());
+}
+
+TEST_F(LoadTest, WithSharingTheProgressIsRepaintedOncePerPercent)
+{
+    SetClientSize(400, 700);   // every row in sight
+    Settings.statusBarVisible = 1;
+    PlaceStatusBar();
+    runs = PaintRuns{};
+    HostOps saved = Host;
+    Host.present = NotePresent;
+    repaintField = Display.repaintStatusField;
+    Display.repaintStatusField = RepaintAndCheckField;
+    EXPECT_EQ(OpenByProbing(), 0);
+    Display.repaintStatusField = repaintField;
+    Host = saved;
+    EXPECT_GE(runs.picturePresents, 600);   // every row still reaches the window
+    EXPECT_GE(runs.statusRuns.size(), 100u);
+    EXPECT_EQ(std::adjacent_find(runs.statusRuns.begin(), runs.statusRuns.end()), runs.statusRuns.end())
+        << "the progress box was repainted without a change";
+    EXPECT_TRUE(runs.wrongBars.empty()) << runs.wrongBars.front().first << "% shown as "
+                                         << runs.wrongBars.front().second << " blue pixels";
+    EXPECT_EQ(CurrentImage.progressPercent, 100);
 }
 
 TEST_F(LoadTest, GrayedCommandChosenBeforeTheLoadDoesNotRunInsideIt)

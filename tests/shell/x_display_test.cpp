@@ -288,7 +288,9 @@ const char* const kReopenMenu =
 TEST(XDisplayTest, DuringALoadTheMenuShowsOpenAndExitGrayed)
 {
     REQUIRE_X_TOOLS();
-    std::string picture = MakeBandBmp("menu.bmp", 400000, 2000);
+    // A load of half a second at least: the menu needs the display's turns
+    // as well as ours, and a slice on a loaded machine may read a lot of rows.
+    std::string picture = MakeLongBmp("menu.bmp", 4000000);
     std::string during = ScratchPath("during.ppm"), after = ScratchPath("after.ppm");
     std::string body = std::string(kMenuDrawnTest) + "file=" + picture + " fraction=3\n$viewer $file & pid=$!\n" +
                        kWaitForWindow + kRunUntilPartWayThroughFile + "xdotool mousemove --sync 60 48 click 1\n" +

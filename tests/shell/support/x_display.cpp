@@ -1,7 +1,9 @@
 #include "tests/shell/support/x_display.h"
 
 #include <cstdio>
+#include <random>
 #include <sstream>
+#include <string>
 
 #include "tests/shell/support/viewer_fixture.h"
 #include "tests/support/test_support.h"
@@ -143,7 +145,21 @@ int RunOnXDisplay(const std::string& name, const std::string& settingsKeys, cons
                          "\nviewer=" + VELMORIN_VIEWER + "\n" + body;
     std::string scriptPath = ScratchPath(name + ".sh");
     WriteFileBytes(scriptPath, std::vector<uint8_t>(script.begin(), script.end()));
-    return RunCommand("env -u DISPLAY xvfb-run -a -s '-screen 0 800x600x24' bash " + scriptPath, output);
+    // A display number far above those that "xvfb-run -a" picks: numbers
+    // picked by looking for free ones race with the other tests' servers. A
+    // taken one fails the server's own lock before it touches any socket,
+    // and another is tried.
+    int status = 1;
+    std::string said;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        unsigned number = 300 + std::random_device{}() % 500;
+        status = RunCommand("env -u DISPLAY xvfb-run -n " + std::to_string(number) +
+                                " -s '-screen 0 800x600x24' bash " + scriptPath,
+                            &said);
+        if (said.find("Xvfb failed to start") == std::string::npos) break;
+    }
+    if (output) *output = said;
+    return status;
 }
 
 Colour BandColour(uint8_t index)
@@ -176,6 +192,23 @@ std::string MakeBandBmp(const std::string& name, int32_t height, int32_t bandRow
     }
     file.data.reserve(file.size() + pixels);
     for (int32_t y = height - 1; y >= 0; --y) file.repeat(BandIndex(y, bandRows), kWidth);
+    std::string path = ScratchPath(name);
+    WriteFileBytes(path, file.data);
+    return path;
+}
+
+std::string MakeLongBmp(const std::string& name, int32_t height)
+{
+    constexpr uint32_t kOffset = 14 + 40 + 8;
+    constexpr uint32_t kStride = kWidth / 8;
+    uint32_t bytes = kStride * static_cast<uint32_t>(height);
+    Bytes file;
+    file.text("BM").u32le(kOffset + bytes).u32le(0).u32le(kOffset);
+    file.u32le(40).u32le(kWidth).u32le(static_cast<uint32_t>(height)).u16le(1).u16le(1);
+    file.u32le(0).u32le(bytes).u32le(0).u32le(0).u32le(2).u32le(0);
+    for (Colour c : {BandColour(1), BandColour(2)}) file.u8(ColourBlue(c)).u8(ColourGreen(c)).u8(ColourRed(c)).u8(0);
+    file.data.reserve(file.size() + bytes);
+    for (int32_t y = 0; y < height; ++y) file.repeat(0x00, kStride / 2).repeat(0xFF, kStride / 2);
     std::string path = ScratchPath(name);
     WriteFileBytes(path, file.data);
     return path;

@@ -60,4 +60,7 @@ extern const char* const kWaitForFileClosed;
 // is in no band. A PCX (rows top down, at most 32,767) or a bitmap (bottom up).
 std::string MakeBandPcx(const std::string& name, int32_t height, int32_t bandRows);
 std::string MakeBandBmp(const std::string& name, int32_t height, int32_t bandRows);
+// A 64-pixel wide two-colour bitmap, every row BandColour(1) on the left and
+// BandColour(2) on the right: many rows for little memory, a load that lasts.
+std::string MakeLongBmp(const std::string& name, int32_t height);
 Colour BandColour(uint8_t index);
