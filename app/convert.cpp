@@ -24,9 +24,9 @@
 #include "core/state.h"
 #include "formats/drivers.h"
 #include "formats/format_table.h"
-#include "platform/process.h"
-#include "platform/strings.h"
-#include "platform/temp_file.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/base/temp_file.h"
 #include "resources/version.h"
 
 namespace {

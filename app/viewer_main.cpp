@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/process.h"
+#include "platform/base/process.h"
 #include "platform/qt/qt_host.h"
 #include "resources/version.h"
 #include "shell/command_line.h"

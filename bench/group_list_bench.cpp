@@ -15,8 +15,8 @@
 #include "core/state.h"
 #include "formats/drivers.h"
 #include "groups/slide_show.h"
-#include "platform/file.h"
-#include "platform/strings.h"
+#include "platform/base/file.h"
+#include "platform/base/strings.h"
 
 namespace {
 

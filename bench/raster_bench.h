@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 constexpr int kBenchSide = 2048;
 

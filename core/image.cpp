@@ -7,7 +7,7 @@
 #include "core/load_steps.h"
 #include "core/state.h"
 #include "core/yield.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 #include "resources/commands.h"
 
 ImageRecord CurrentImage{};

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/display.h"
-#include "platform/file.h"
+#include "platform/base/file.h"
 
 struct BitmapInfoHeader {
     uint32_t size;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/file.h"
+#include "platform/base/file.h"
 
 struct SettingsRecord {
     uint16_t saveSettings;

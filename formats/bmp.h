@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 struct BmpFileHeader {
     char type[2];               // "BM"

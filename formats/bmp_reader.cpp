@@ -15,7 +15,7 @@
 #include "formats/bmp.h"
 #include "formats/debug_report.h"
 #include "formats/drivers.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 BmpFileHeader BmpHeader;
 

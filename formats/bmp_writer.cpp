@@ -9,7 +9,7 @@
 #include "core/image.h"
 #include "formats/bmp.h"
 #include "formats/drivers.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 namespace {
 

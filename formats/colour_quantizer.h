@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/image.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 struct QuantizerRecord {
     std::vector<Rgb> palette;       // 1 to 256 colours

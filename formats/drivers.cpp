@@ -7,8 +7,8 @@
 #include "core/path_parts.h"
 #include "core/state.h"
 #include "formats/format_table.h"
-#include "platform/file.h"
-#include "platform/strings.h"
+#include "platform/base/file.h"
+#include "platform/base/strings.h"
 
 char messageText[kMessageTextSize];
 SaveChoiceRecord SaveChoice{};

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/image.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 constexpr size_t kMessageTextSize = 256;
 extern char messageText[kMessageTextSize];

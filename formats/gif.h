@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "formats/lzw_encoder.h"
-#include "platform/file.h"
-#include "platform/strings.h"
+#include "platform/base/file.h"
+#include "platform/base/strings.h"
 
 struct GifScreenDescriptor {
     uint16_t width, height;

@@ -9,7 +9,7 @@
 #include "formats/debug_report.h"
 #include "formats/gif.h"
 #include "formats/lzw_decoder.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 namespace {
 

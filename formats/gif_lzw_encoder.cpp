@@ -9,7 +9,7 @@
 #include "core/image.h"
 #include "formats/gif.h"
 #include "formats/lzw_encoder.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "formats/debug_report.h"
 #include "formats/drivers.h"
 #include "formats/gif.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 GifBlockRecord GifBlock;
 

@@ -12,7 +12,7 @@
 #include "formats/colour_quantizer.h"
 #include "formats/drivers.h"
 #include "formats/gif.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 struct JpegMarkerRecord {
     uint16_t marker;              // the two bytes as read: 0xFF low, the marker code high

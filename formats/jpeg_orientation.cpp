@@ -6,7 +6,7 @@
 #include "core/image.h"
 #include "core/state.h"
 #include "core/yield.h"
-#include "platform/file.h"
+#include "platform/base/file.h"
 
 namespace {
 

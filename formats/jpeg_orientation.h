@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 // The orientation tag of an APP1 segment's data ("Exif", two zeros, then a
 // TIFF header and its first directory): 1 to 8, or 1 when the segment is not

@@ -15,7 +15,7 @@
 #include "core/image.h"
 #include "core/state.h"
 #include "formats/jpeg.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/file.h"
+#include "platform/base/file.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "formats/lzw.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 // Bytes a sink's line must have beyond its width: strings are written eight
 // bytes at a time, whatever their length.

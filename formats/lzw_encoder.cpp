@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 namespace {
 

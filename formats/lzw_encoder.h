@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "formats/lzw.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 // The codes go to the sink this many bytes at a time (the last piece may be shorter).
 constexpr size_t kLzwSinkPiece = 255;

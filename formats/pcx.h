@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 constexpr size_t kPcxHeaderSize = 128;
 constexpr uint8_t kPcxManufacturer = 0x0A;

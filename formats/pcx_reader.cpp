@@ -14,7 +14,7 @@
 #include "formats/debug_report.h"
 #include "formats/drivers.h"
 #include "formats/pcx.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 PcxHeaderRecord PcxHeader;
 

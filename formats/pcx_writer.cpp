@@ -11,7 +11,7 @@
 #include "core/image.h"
 #include "formats/drivers.h"
 #include "formats/pcx.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 namespace {
 

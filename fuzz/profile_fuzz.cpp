@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/profile.h"
+#include "platform/base/profile.h"
 
 namespace {
 

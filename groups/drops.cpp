@@ -11,9 +11,9 @@
 #include "core/yield.h"
 #include "formats/drivers.h"
 #include "groups/slide_show.h"
-#include "platform/file.h"
-#include "platform/strings.h"
-#include "platform/temp_file.h"
+#include "platform/base/file.h"
+#include "platform/base/strings.h"
+#include "platform/base/temp_file.h"
 
 namespace {
 

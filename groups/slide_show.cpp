@@ -15,9 +15,9 @@
 #include "core/state.h"
 #include "core/yield.h"
 #include "formats/drivers.h"
-#include "platform/menu.h"
-#include "platform/message_box.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
+#include "platform/window/menu.h"
+#include "platform/window/message_box.h"
 #include "resources/commands.h"
 
 namespace {

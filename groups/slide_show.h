@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/strings.h"
-#include "platform/window.h"
+#include "platform/base/strings.h"
+#include "platform/window/window.h"
 
 constexpr uint16_t WM_SLIDESTEP = WM_USER + 1;     // 1025
 constexpr uint16_t kSlideTimerId = 1234;

@@ -8,8 +8,8 @@
 #include "core/yield.h"
 #include "formats/drivers.h"
 #include "groups/slide_show.h"
-#include "platform/sound.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
+#include "platform/sound/sound.h"
 
 uint32_t lastSoundError = 0;
 

@@ -16,7 +16,7 @@ endif()
 
 # The help viewer finds the manual from the executable's own place.
 file(RELATIVE_PATH bin_to_doc ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DOCDIR})
-set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/install_paths.cpp PROPERTIES
+set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/base/install_paths.cpp PROPERTIES
   COMPILE_DEFINITIONS "VELMORIN_BIN_TO_DOC=\"${bin_to_doc}\"")
 
 install(TARGETS velmorin velmorin-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

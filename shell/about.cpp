@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/host.h"
-#include "platform/message_box.h"
-#include "platform/process.h"
-#include "platform/strings.h"
+#include "platform/base/process.h"
+#include "platform/base/strings.h"
+#include "platform/window/host.h"
+#include "platform/window/message_box.h"
 #include "resources/logos.h"
 #include "resources/version.h"
 #include "shell/dialogs.h"

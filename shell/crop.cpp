@@ -6,7 +6,7 @@
 #include "core/display.h"
 #include "core/image.h"
 #include "core/state.h"
-#include "platform/message_box.h"
+#include "platform/window/message_box.h"
 #include "resources/commands.h"
 #include "shell/shell.h"
 

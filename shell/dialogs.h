@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dialog.h"
+#include "platform/window/dialog.h"
 
 extern const DialogTemplate VelmorinSettingsBox;
 extern const DialogTemplate VelmorinAboutBox;

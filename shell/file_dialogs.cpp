@@ -11,8 +11,8 @@
 #include "core/state.h"
 #include "formats/drivers.h"
 #include "formats/format_table.h"
-#include "platform/message_box.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
+#include "platform/window/message_box.h"
 #include "shell/shell.h"
 
 namespace {

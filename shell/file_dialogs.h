@@ -8,8 +8,8 @@
 
 #include "core/image.h"
 #include "formats/drivers.h"
-#include "platform/file_dialog.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
+#include "platform/window/file_dialog.h"
 
 enum FileDialogKind : uint16_t { kOpenDialog = 1, kSaveDialog = 2 };
 // Controls that the Save As hook adds beside the type list.

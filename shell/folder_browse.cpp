@@ -9,7 +9,7 @@
 #include "core/yield.h"
 #include "formats/drivers.h"
 #include "formats/format_table.h"
-#include "platform/message_box.h"
+#include "platform/window/message_box.h"
 #include "shell/shell.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Help: the program's own help file, named after the executable, and the
 // platform's.
 #include "core/path_parts.h"
-#include "platform/process.h"
+#include "platform/base/process.h"
 #include "shell/shell.h"
 
 void ShowHelp(HelpMode mode)

@@ -3,7 +3,7 @@
 
 #include "core/image.h"
 #include "core/state.h"
-#include "platform/scroll_bar.h"
+#include "platform/window/scroll_bar.h"
 #include "resources/commands.h"
 #include "shell/shell.h"
 #include "shell/status_bar.h"

@@ -1,7 +1,7 @@
 // Drawing the main window's client area and keeping the display palette realized.
 #include "core/image.h"
 #include "core/state.h"
-#include "platform/message_box.h"
+#include "platform/window/message_box.h"
 #include "shell/shell.h"
 #include "shell/status_bar.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/state.h"
-#include "platform/message_box.h"
+#include "platform/window/message_box.h"
 #include "shell/dialogs.h"
 #include "shell/file_dialogs.h"
 #include "shell/shell.h"

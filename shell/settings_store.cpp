@@ -6,11 +6,11 @@
 
 #include "core/path_parts.h"
 #include "core/state.h"
-#include "platform/message_box.h"
-#include "platform/process.h"
-#include "platform/profile.h"
-#include "platform/strings.h"
-#include "platform/window.h"
+#include "platform/base/process.h"
+#include "platform/base/profile.h"
+#include "platform/base/strings.h"
+#include "platform/window/message_box.h"
+#include "platform/window/window.h"
 #include "shell/shell.h"
 
 namespace {

@@ -7,11 +7,11 @@
 
 #include "core/display.h"
 #include "groups/slide_show.h"
-#include "platform/file_dialog.h"
-#include "platform/help.h"
-#include "platform/menu.h"
-#include "platform/paint.h"
-#include "platform/window.h"
+#include "platform/window/file_dialog.h"
+#include "platform/window/help.h"
+#include "platform/window/menu.h"
+#include "platform/window/paint.h"
+#include "platform/window/window.h"
 #include "shell/folder_walk.h"
 
 struct ShellRecord {

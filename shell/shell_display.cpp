@@ -1,8 +1,8 @@
 // The core's display operations, answered by the main window and its children.
 #include "core/display.h"
 #include "core/state.h"
-#include "platform/message_box.h"
-#include "platform/scroll_bar.h"
+#include "platform/window/message_box.h"
+#include "platform/window/scroll_bar.h"
 #include "resources/commands.h"
 #include "shell/shell.h"
 #include "shell/status_bar.h"

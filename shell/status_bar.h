@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "core/image.h"
-#include "platform/paint.h"
-#include "platform/window.h"
+#include "platform/window/paint.h"
+#include "platform/window/window.h"
 
 // Its boxes, left to right, show the fields kStatusFileName to kStatusMode.
 constexpr int kStatusBoxCount = kStatusMode - kStatusFileName + 1;

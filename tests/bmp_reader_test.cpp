@@ -7,7 +7,7 @@
 #include "core/yield.h"
 #include "formats/bmp.h"
 #include "formats/drivers.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "core/display.h"
 #include "formats/bmp.h"
 #include "formats/drivers.h"
-#include "platform/file.h"
-#include "platform/strings.h"
+#include "platform/base/file.h"
+#include "platform/base/strings.h"
 #include "tests/support/bmp_support.h"
 #include "tests/support/test_support.h"
 

@@ -8,7 +8,7 @@
 #include "core/path_parts.h"
 #include "core/state.h"
 #include "formats/drivers.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 #include "tests/support/gif_stream.h"
 #include "tests/support/test_support.h"
 

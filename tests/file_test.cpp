@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/file.h"
+#include "platform/base/file.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "formats/drivers.h"
 #include "formats/gif.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 #include "tests/support/giflib_oracle.h"
 #include "tests/support/test_support.h"
 

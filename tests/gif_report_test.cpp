@@ -7,7 +7,7 @@
 #include "formats/debug_report.h"
 #include "formats/drivers.h"
 #include "formats/gif.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 #include "tests/support/gif_stream.h"
 #include "tests/support/test_support.h"
 

@@ -8,7 +8,7 @@
 #include "core/display.h"
 #include "formats/drivers.h"
 #include "formats/gif.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 #include "tests/support/bmp_support.h"
 #include "tests/support/gif_stream.h"
 #include "tests/support/giflib_oracle.h"

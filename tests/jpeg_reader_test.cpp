@@ -7,7 +7,7 @@
 #include "core/state.h"
 #include "formats/drivers.h"
 #include "formats/jpeg.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 #include "tests/support/gif_stream.h"
 #include "tests/support/jpeg_stream.h"
 

@@ -5,7 +5,7 @@
 #include "formats/debug_report.h"
 #include "formats/drivers.h"
 #include "formats/jpeg.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 #include "tests/support/jpeg_stream.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "formats/lzw_decoder.h"
 #include "formats/lzw_encoder.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 #include "tests/support/gif_stream.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "formats/drivers.h"
 #include "formats/gif.h"
 #include "formats/pcx.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 #include "tests/support/test_support.h"
 
 namespace {

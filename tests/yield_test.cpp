@@ -9,7 +9,7 @@
 #include "core/yield.h"
 #include "formats/drivers.h"
 #include "formats/gif.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 #include "tests/support/gif_stream.h"
 #include "tests/support/test_support.h"
 

@@ -11,7 +11,7 @@
 #include "core/image.h"
 #include "core/state.h"
 #include "formats/drivers.h"
-#include "platform/window_record.h"
+#include "platform/window/window_record.h"
 #include "shell/shell.h"
 #include "tests/shell/support/viewer_fixture.h"
 

@@ -13,7 +13,7 @@
 #include "core/image.h"
 #include "core/state.h"
 #include "formats/drivers.h"
-#include "platform/host.h"
+#include "platform/window/host.h"
 #include "shell/shell.h"
 #include "tests/shell/support/viewer_fixture.h"
 #include "tests/support/test_support.h"

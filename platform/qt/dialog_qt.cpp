@@ -1,4 +1,4 @@
-// A dialog's state (platform/dialog.h) shown with real widgets. The state is
+// A dialog's state (platform/window/dialog.h) shown with real widgets. The state is
 // the truth: every key and click on the widgets goes into it as the user's
 // input, through the dialog's keyboard rules and the controls' procedures,
 // and Sync shows what came of it.
@@ -22,8 +22,8 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/dialog.h"
-#include "platform/message_box.h"
+#include "platform/window/dialog.h"
+#include "platform/window/message_box.h"
 
 namespace {
 

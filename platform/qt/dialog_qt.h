@@ -1,8 +1,8 @@
-// Dialogs from templates (platform/dialog.h) as real Qt dialogs and widgets.
+// Dialogs from templates (platform/window/dialog.h) as real Qt dialogs and widgets.
 #pragma once
 
-#include "platform/dialog.h"
+#include "platform/window/dialog.h"
 
-// The host's showDialog and syncDialog (platform/host.h).
+// The host's showDialog and syncDialog (platform/window/host.h).
 void ShowQtDialog(DialogState& state);
 void SyncQtDialog(DialogState& state);

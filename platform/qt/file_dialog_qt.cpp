@@ -17,9 +17,9 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/file_dialog.h"
-#include "platform/host.h"
-#include "platform/message_box.h"
+#include "platform/window/file_dialog.h"
+#include "platform/window/host.h"
+#include "platform/window/message_box.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void ShowType(QFileDialog& box, int32_t index)
 }
 
 // The toolkit's chooser and the controls the program addresses in it. The
-// dialog's state (platform/file_dialog.h) is the truth: the hook changes the
+// dialog's state (platform/window/file_dialog.h) is the truth: the hook changes the
 // state, Sync shows it, and what the user does goes back into the state.
 struct Chooser {
     FileDialogState& state;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_dialog.h"
+#include "platform/window/file_dialog.h"
 
-// The host's showFileDialog and fileDialogSize (platform/host.h).
+// The host's showFileDialog and fileDialogSize (platform/window/host.h).
 bool ShowQtFileDialog(FileDialogState& dialog);
 Rect MeasureQtFileDialog(bool save);
 

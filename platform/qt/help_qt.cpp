@@ -3,7 +3,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "platform/help.h"
+#include "platform/window/help.h"
 
 bool OpenManualInBrowser(const std::string& manual, const std::string& section)
 {

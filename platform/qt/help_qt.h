@@ -2,5 +2,5 @@
 #pragma once
 #include <string>
 
-// The host's openManual (platform/host.h).
+// The host's openManual (platform/window/host.h).
 bool OpenManualInBrowser(const std::string& manual, const std::string& section);

@@ -32,12 +32,12 @@
 #include <memory>
 #include <tuple>
 
-#include "platform/host.h"
-#include "platform/message_box.h"
 #include "platform/qt/dialog_qt.h"
 #include "platform/qt/file_dialog_qt.h"
 #include "platform/qt/help_qt.h"
-#include "platform/window_record.h"
+#include "platform/window/host.h"
+#include "platform/window/message_box.h"
+#include "platform/window/window_record.h"
 
 namespace {
 

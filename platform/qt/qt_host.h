@@ -9,7 +9,7 @@
 // QT_QPA_PLATFORM, such as "offscreen" for tests). Asked before the toolkit
 // starts, which would abort on a display it cannot open.
 std::string DisplayProblem();
-// Creates the application object once and installs the Qt host (platform/host.h).
+// Creates the application object once and installs the Qt host (platform/window/host.h).
 void StartQtHost();
 // SIGTERM, SIGINT and SIGHUP close the windows as Exit does, through the
 // message queue (after StartQtHost).

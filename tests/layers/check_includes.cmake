@@ -1,23 +1,24 @@
 # Fails when a file includes a header of a layer above its own. The layers,
-# lowest first: the file layer and string table (platform's base files), the
-# window system and sound (the rest of platform/), resources, core, formats,
-# groups, shell; Qt only in platform/qt, the sound libraries only in the sound
-# service. Run with -DSOURCE_DIR=<tree>.
-set(base "^platform/(file|profile|process|temp_file|install_paths|strings)\\.h$")
-set(platform "^platform/[^/]+\\.h$")
+# lowest first: the file layer and string table (platform/base), the window
+# system (platform/window) and wave output (platform/sound) beside it,
+# resources, core, formats, groups, shell; Qt only in platform/qt, the sound
+# libraries only in platform/sound. Run with -DSOURCE_DIR=<tree>.
+set(base "^platform/base/")
+set(window "${base}|^platform/window/")
 set(core "${base}|^resources/(commands|version)\\.h$|^core/")
 set(formats "${core}|^formats/")
-set(below_shell "^(platform/[^/]+\\.h|resources/|core/|formats/|groups/)")
+set(below_shell "^(platform/(base|window|sound)/|resources/|core/|formats/|groups/)")
 
 # Each layer: the folders or files it holds, and what they may include.
-set(layers base platform resources core formats groups shell qt)
-set(base_files platform/file platform/profile platform/process platform/temp_file
-    platform/install_paths platform/strings)
+set(layers base window sound resources core formats groups shell qt)
+set(base_files platform/base)
 set(base_allowed "${base}")
-set(platform_files platform)
-set(platform_allowed "${platform}")
+set(window_files platform/window)
+set(window_allowed "${window}")
+set(sound_files platform/sound)
+set(sound_allowed "${base}|^platform/sound/")
 set(resources_files resources)
-set(resources_allowed "${platform}|^resources/")
+set(resources_allowed "${window}|^resources/")
 set(core_files core)
 set(core_allowed "${core}")
 set(formats_files formats)
@@ -27,7 +28,7 @@ set(groups_allowed "${below_shell}")
 set(shell_files shell)
 set(shell_allowed "${below_shell}|^shell/")
 set(qt_files platform/qt)
-set(qt_allowed "${platform}|^platform/qt/|^resources/")
+set(qt_allowed "${window}|^platform/qt/|^resources/")
 
 # The layer of a file: the longest entry of a layer's list that it lies in.
 function(layer_of relative out)
@@ -60,7 +61,7 @@ foreach(source ${sources})
       endif()
     elseif(line MATCHES "<(Q[A-Za-z]*|X11|xcb)" AND NOT layer STREQUAL "qt")
       string(APPEND faults "${source} (${layer}): ${line}\n")
-    elseif(line MATCHES "<(pulse|sndfile)" AND NOT source STREQUAL "platform/sound.cpp")
+    elseif(line MATCHES "<(pulse|sndfile)" AND NOT layer STREQUAL "sound")
       string(APPEND faults "${source} (${layer}): ${line}\n")
     endif()
   endforeach()

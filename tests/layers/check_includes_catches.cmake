@@ -3,22 +3,30 @@
 # Run with -DCHECK=<check_includes.cmake> -DWORK_DIR=<scratch folder>.
 set(allowed
   "formats/drivers.cpp|core/image.h"
-  "core/image.cpp|platform/strings.h"
+  "core/image.cpp|platform/base/strings.h"
   "core/yield.cpp|resources/commands.h"
   "shell/crop.cpp|groups/slide_show.h"
-  "resources/main_menu.h|platform/menu.h")
+  "resources/main_menu.h|platform/window/menu.h"
+  "groups/sound.cpp|platform/sound/sound.h"
+  "platform/sound/sound.cpp|platform/base/strings.h"
+  "platform/qt/qt_host.cpp|platform/window/host.h")
 set(refused
   "core/image.cpp|formats/format_table.h"
   "core/yield.cpp|resources/main_menu.h"
   "formats/gif_reader.cpp|groups/slide_show.h"
   "groups/drops.cpp|shell/shell.h"
   "formats/bmp_reader.cpp|shell/shell.h"
-  "platform/file.h|resources/logos.h"
-  "platform/window.cpp|core/display.h"
+  "platform/base/file.h|resources/logos.h"
+  "platform/window/window.cpp|core/display.h"
   "resources/main_menu.cpp|core/display.h"
   "core/image.cpp|<QImage>"
   "shell/painting.cpp|<QtGui>"
-  "formats/gif_reader.cpp|<pulse/simple.h>")
+  "formats/gif_reader.cpp|<pulse/simple.h>"
+  "platform/window/window.cpp|<pulse/simple.h>"
+  "platform/base/file.cpp|platform/window/window.h"
+  "platform/window/host.cpp|platform/sound/sound.h"
+  "platform/sound/sound.cpp|platform/window/window.h"
+  "platform/qt/qt_host.cpp|platform/sound/sound.h")
 
 function(run_check pair out)
   string(REPLACE "|" ";" parts "${pair}")

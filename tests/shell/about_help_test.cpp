@@ -7,11 +7,11 @@
 #include <sys/utsname.h>
 
 #include "core/display.h"
-#include "platform/dialog.h"
-#include "platform/headless.h"
-#include "platform/help.h"
-#include "platform/host.h"
-#include "platform/process.h"
+#include "platform/base/process.h"
+#include "platform/window/dialog.h"
+#include "platform/window/headless.h"
+#include "platform/window/help.h"
+#include "platform/window/host.h"
 #include "resources/commands.h"
 #include "resources/logos.h"
 #include "shell/dialogs.h"

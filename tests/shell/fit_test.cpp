@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/display.h"
-#include "platform/dialog.h"
-#include "platform/headless.h"
+#include "platform/window/dialog.h"
+#include "platform/window/headless.h"
 #include "resources/commands.h"
 #include "shell/dialogs.h"
 #include "shell/shell.h"

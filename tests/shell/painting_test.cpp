@@ -5,8 +5,8 @@
 #include "core/image.h"
 #include "core/state.h"
 #include "formats/drivers.h"
-#include "platform/headless.h"
-#include "platform/host.h"
+#include "platform/window/headless.h"
+#include "platform/window/host.h"
 #include "shell/shell.h"
 #include "tests/shell/support/viewer_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/profile.h"
+#include "platform/base/profile.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "core/state.h"
-#include "platform/headless.h"
+#include "platform/window/headless.h"
 #include "resources/main_menu.h"
-#include "platform/host.h"
-#include "platform/profile.h"
+#include "platform/window/host.h"
+#include "platform/base/profile.h"
 #include "shell/settings_store.h"
 #include "shell/shell.h"
 #include "tests/shell/support/viewer_fixture.h"

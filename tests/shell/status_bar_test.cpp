@@ -3,7 +3,7 @@
 #include "core/display.h"
 #include "core/image.h"
 #include "core/state.h"
-#include "platform/host.h"
+#include "platform/window/host.h"
 #include "shell/shell.h"
 #include "shell/status_bar.h"
 #include "tests/support/test_support.h"

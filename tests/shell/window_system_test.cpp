@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/host.h"
-#include "platform/message_box.h"
-#include "platform/paint.h"
-#include "platform/window.h"
+#include "platform/window/headless.h"
+#include "platform/window/host.h"
+#include "platform/window/message_box.h"
+#include "platform/window/paint.h"
+#include "platform/window/window.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/paint.h"
-#include "platform/window.h"
+#include "platform/window/paint.h"
+#include "platform/window/window.h"
 #include "tests/support/test_support.h"
 
 // A fresh window system, core and headless host, in this test's scratch

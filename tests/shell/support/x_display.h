@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/image.h"
-#include "platform/paint.h"
+#include "platform/window/paint.h"
 
 // Xvfb, xdotool, xprop and ImageMagick's import are all there.
 bool HaveXDisplayTools();

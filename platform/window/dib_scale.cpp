@@ -1,0 +1,96 @@
+#include "platform/window/dib_scale.h"
+
+#include <algorithm>
+
+namespace {
+
+// The samples of shown pixel d, written to out; returns how many.
+int32_t SampleSpan(int32_t picture, int32_t shown, int32_t d, int32_t* out)
+{
+    int64_t begin = int64_t{d} * picture / shown;
+    int64_t end = std::max(int64_t{d + 1} * picture / shown, begin + 1);
+    int64_t span = end - begin;
+    int32_t count = static_cast<int32_t>(std::min<int64_t>(span, kMaxScaleSamples));
+    // The middles of count equal parts of the span.
+    for (int32_t i = 0; i < count; ++i) out[i] = static_cast<int32_t>(begin + (2 * i + 1) * span / (2 * count));
+    return count;
+}
+
+// A pixel's colour as 0x00RRGGBB, from the row it lies in.
+template <int kBits>
+uint32_t PixelOf(const uint8_t* row, int32_t x, const uint32_t* lookup)
+{
+    if constexpr (kBits == 24) {
+        const uint8_t* p = row + 3 * static_cast<size_t>(x);
+        return uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+    } else if constexpr (kBits == 8) {
+        return lookup[row[x]];
+    } else if constexpr (kBits == 4) {
+        return lookup[(row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F];
+    } else {
+        return lookup[(row[x / 8] >> (7 - x % 8)) & 1];
+    }
+}
+
+template <int kBits>
+void ScaleRow(const uint8_t* const* rows, int32_t rowCount, const uint32_t* lookup, const ScaleSamples& columns,
+              uint32_t* out)
+{
+    size_t count = columns.counts.size();
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t* xs = columns.samples.data() + i * kMaxScaleSamples;
+        int32_t n = columns.counts[i];
+        if (n == 1 && rowCount == 1) {
+            out[i] = 0xFF000000u | PixelOf<kBits>(rows[0], xs[0], lookup);
+            continue;
+        }
+        // Red and blue side by side in 16-bit lanes: 9 samples of 255 fit.
+        uint32_t redBlue = 0, green = 0;
+        for (int32_t r = 0; r < rowCount; ++r) {
+            for (int32_t k = 0; k < n; ++k) {
+                uint32_t c = PixelOf<kBits>(rows[r], xs[k], lookup);
+                redBlue += c & 0x00FF00FFu;
+                green += c & 0x0000FF00u;
+            }
+        }
+        uint32_t samples = static_cast<uint32_t>(n * rowCount), half = samples / 2;
+        uint32_t red = ((redBlue >> 16) + half) / samples, blue = ((redBlue & 0xFFFF) + half) / samples;
+        uint32_t g = ((green >> 8) + half) / samples;
+        out[i] = 0xFF000000u | red << 16 | g << 8 | blue;
+    }
+}
+
+} // namespace
+
+ScaleSamples SamplesOf(int32_t picture, int32_t shown, int32_t first, int32_t count)
+{
+    ScaleSamples s;
+    s.first = first;
+    s.samples.resize(static_cast<size_t>(count) * kMaxScaleSamples);
+    s.counts.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        s.counts[i] = static_cast<uint8_t>(SampleSpan(picture, shown, first + i, &s.samples[i * kMaxScaleSamples]));
+    return s;
+}
+
+void ScaleDibRow(const DibView& dib, const uint32_t* lookup, int32_t shownHeight, int32_t y,
+                 const ScaleSamples& columns, uint32_t* out)
+{
+    // Width and height are positive 32-bit values, so the stride fits in 64 bits.
+    uint64_t stride = (static_cast<uint64_t>(dib.width) * dib.bitCount + 31) / 32 * 4;
+    int32_t ys[kMaxScaleSamples];
+    int32_t rowCount = SampleSpan(dib.height, shownHeight, y, ys);
+    const uint8_t* rows[kMaxScaleSamples];
+    for (int32_t r = 0; r < rowCount; ++r) {
+        uint64_t stored = static_cast<uint64_t>(dib.height - 1 - ys[r]);
+        if ((stored + 1) * stride > dib.bitsSize) return;
+        rows[r] = dib.bits + stored * stride;
+    }
+    switch (dib.bitCount) {
+    case 24: ScaleRow<24>(rows, rowCount, lookup, columns, out); break;
+    case 8: ScaleRow<8>(rows, rowCount, lookup, columns, out); break;
+    case 4: ScaleRow<4>(rows, rowCount, lookup, columns, out); break;
+    case 1: ScaleRow<1>(rows, rowCount, lookup, columns, out); break;
+    default: break;
+    }
+}
