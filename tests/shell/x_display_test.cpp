@@ -369,9 +369,11 @@ TEST_F(XShowTest, EscapeEndsAStepThroughTwoHundredThousandEntriesAtOnce)
     for (int i = 0; i < 200000; ++i) text += list + "\n";
     WriteFileBytes(list, std::vector<uint8_t>(text.begin(), text.end()));
     // The first picture shows for the 2-second delay; then the long step begins.
+    // The step closes the list for a moment whenever it hands on a message,
+    // so one look may miss it: look a few times.
     std::string reading = "ls -l /proc/$pid/fd 2>/dev/null | grep -qF " + list;
-    double seconds = SecondsFromEscape("self-list", list, "sleep 3.5\n" + reading + " && echo ready >> $timing\n",
-                                       "! " + reading);
+    std::string ready = "sleep 3.5\nfor i in $(seq 20); do " + reading + " && echo ready >> $timing && break; sleep 0.02; done\n";
+    double seconds = SecondsFromEscape("self-list", list, ready, "! " + reading);
     std::printf("Escape to the list closed: %.3f s\n", seconds);
     EXPECT_LT(seconds, 2.0) << "measured from the key, on a loaded machine";
 }
