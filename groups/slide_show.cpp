@@ -44,6 +44,7 @@ namespace {
 
 bool stepping = false;
 bool stepDeferred = false;
+bool nextAsked = false;   // a key asked for the next picture while a step ran
 bool lineStart = true;   // the list's next byte starts a line
 
 // Where the steps that showed the last entries began reading, with the entry
@@ -324,12 +325,16 @@ Shown ShowEntry(const std::string& path, uint32_t delay, ErrorCode& code)
     RefreshStatusField(0, kStatusFileName);
     if (SlideShow.timerId != 0) KillWindowTimer(ShowWindow.window, kSlideTimerId);
     SlideShow.timerId = 0;
+    nextAsked = false;
     ErrorCode loaded = LoadQuietly();
     // Stopped while the load yielded (Looping, Escape, ...): end quietly.
     if (!SlideShow.active) {
         code = EndStep(kOk);
         return Shown::kEnded;
     }
+    // A key asked for the next picture while this one loaded: it was
+    // cancelled, and this step goes on to the next.
+    if (loaded == kOk && nextAsked && !CurrentImage.deviceBitmap) return Shown::kSkipped;
     if (loaded != kOk) {
         CurrentImage.fileTitle.clear();
         InvalidateStatusField(kStatusFileName);
@@ -441,7 +446,8 @@ void RequestSlideStep()
 {
     // A step under way is already going to the next picture: another one
     // after it would pass over that picture.
-    if (!stepping) PostStep();
+    if (stepping) nextAsked = true;
+    else PostStep();
 }
 
 void SlideStepRequested()

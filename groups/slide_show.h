@@ -41,7 +41,8 @@ void ReportSoundError(uint32_t soundError);
 // is paused or over. A step asked for while one runs follows it.
 void SlideStepRequested();
 // The show's next step, soon: a key asking for the next picture. While a
-// step runs, that step is the one asked for.
+// step runs, that step is the one asked for; a picture it was loading (which
+// the key cancelled) is passed over.
 void RequestSlideStep();
 // Makes the show's next step show again the entry before the one it
 // showed last; false (nothing changed) when there is none, or a step runs.

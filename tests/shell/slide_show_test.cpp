@@ -439,6 +439,35 @@ TEST_F(SlideShowTest, AKeyForTheNextPictureInTheMiddleOfAStepMovesOnePicture)
     }
 }
 
+// The same key while the step's picture loads cancels that picture, and the
+// step goes on to the next one: never a blank window for the whole delay.
+TEST_F(SlideShowTest, AKeyForTheNextPictureWhileOneLoadsShowsTheOneAfter)
+{
+    std::string a = Picture("a.gif"), b = Picture("b.gif"), c = Picture("c.gif");
+    std::string list = List(a + "\r\n" + b + "\r\n" + c + "\r\n");
+    for (uint16_t key : {uint16_t{VK_TAB}, uint16_t{VK_SPACE}, uint16_t{'N'}}) {
+        Settings.cpuSharingEnabled = 0;
+        ASSERT_EQ(Open(list), kOk) << key;
+        ASSERT_EQ(CurrentImage.path, a) << key;
+        Settings.cpuSharingEnabled = 1;   // b's load hands the key its turn
+        PostMessageTo(Shell.mainWindow, WM_KEYDOWN, key, 0);
+        Tick();
+        EXPECT_EQ(CurrentImage.path, c) << key;
+        EXPECT_TRUE(CurrentImage.deviceBitmap) << key;
+        EXPECT_NE(Period(), 0u) << key;
+    }
+    // Clear while a picture loads still leaves the window empty until the next step.
+    Settings.cpuSharingEnabled = 0;
+    ASSERT_EQ(Open(list), kOk);
+    Settings.cpuSharingEnabled = 1;
+    PostMessageTo(Shell.mainWindow, WM_KEYDOWN, VK_F4, 0);
+    Tick();
+    EXPECT_EQ(CurrentImage.path, b);
+    EXPECT_FALSE(CurrentImage.deviceBitmap);
+    EXPECT_TRUE(SlideShow.active);
+    EXPECT_NE(Period(), 0u);
+}
+
 TEST_F(SlideShowTest, ClosingTheWindowInTheMiddleOfEntriesThatShowNothingEndsTheShowQuietly)
 {
     std::string list = ScratchPath("L.VLS");
