@@ -1,7 +1,10 @@
-// Median cut over a histogram of 32,768 colour cells, each cell keeping the
-// exact mean of its pixels; the box with the largest squared error is split
-// where the two halves' error is least, then a few rounds of k-means settle
-// the palette. A picture of 256 colours or fewer keeps them all, exactly.
+// Median cut over the picture's own colours while it has at most 32,768 of
+// them, else over a histogram of 32,768 colour cells, each cell keeping the
+// exact mean of its pixels: cells alone would leave a picture whose colours
+// crowd into a few cells (a smooth sky) with as few palette entries. The box
+// with the largest squared error is split where the two halves' error is
+// least, then a few rounds of k-means settle the palette. A picture of 256
+// colours or fewer keeps them all, exactly.
 #include "formats/colour_quantizer.h"
 
 #include <algorithm>
@@ -15,7 +18,8 @@ namespace {
 constexpr uint32_t kCellBits = 5;
 constexpr uint32_t kCells = 1u << (3 * kCellBits);
 constexpr uint32_t kMaxColours = 256;
-constexpr uint32_t kExactSlots = 1024;     // four times the colours kept: short probes
+constexpr uint32_t kMaxDistinct = 32768;   // colours counted one by one
+constexpr uint32_t kColourSlots = 65536;   // twice the colours counted: short probes
 constexpr int kRefineRounds = 4;
 constexpr uint32_t kRegionBits = 5;        // per channel: regions 8 wide
 constexpr uint32_t kRegions = 1u << (3 * kRegionBits);
@@ -27,7 +31,7 @@ struct Cell {
     uint64_t sum[3];                // red, green, blue
 };
 
-// What median cut works on: a non-empty cell's pixel count and mean colour.
+// What median cut works on: a colour's or a non-empty cell's pixel count and mean colour.
 struct Sample {
     double weight;
     std::array<double, 3> mean;
@@ -52,7 +56,7 @@ struct Sums {
             square += s.weight * s.mean[c] * s.mean[c];
         }
     }
-    // The squared distance of every pixel from the mean, cells taken at their means.
+    // The squared distance of every pixel from the mean, samples taken at their means.
     double Error() const
     {
         if (weight == 0) return 0;
@@ -84,24 +88,46 @@ uint32_t Key(const uint8_t* bgr)
 
 uint32_t Slot(uint32_t key)
 {
-    return (key * 2654435761u) >> 22;       // the top 10 bits: kExactSlots
+    return (key * 2654435761u) >> 16;       // the top 16 bits: kColourSlots
 }
 
 // The slot that holds key, or the empty one where it would go.
 uint32_t FindSlot(const QuantizerRecord& q, uint32_t key)
 {
     uint32_t slot = Slot(key);
-    while (q.exactKeys[slot] != 0 && q.exactKeys[slot] != key + 1) slot = (slot + 1) % kExactSlots;
+    while (q.colourKeys[slot] != 0 && q.colourKeys[slot] != key + 1) slot = (slot + 1) % kColourSlots;
     return slot;
 }
 
-// One pass over the picture: the cells, and its colours while there are at most 256.
-void Survey(QuantizerRecord& q, std::vector<Cell>& cells)
+// Counts one more pixel of this colour; false when it would be colour
+// kMaxDistinct + 1. The first 256 colours are also the exact palette.
+bool CountColour(QuantizerRecord& q, uint32_t key, uint32_t& distinct)
+{
+    uint32_t slot = FindSlot(q, key);
+    if (q.colourKeys[slot] != 0) {
+        ++q.colourCounts[slot];
+        return true;
+    }
+    if (distinct == kMaxDistinct) return false;
+    q.colourKeys[slot] = key + 1;
+    q.colourCounts[slot] = 1;
+    if (distinct < kMaxColours) {
+        q.exactIndices[slot] = static_cast<uint8_t>(distinct);
+        q.palette.push_back(Rgb{uint8_t(key >> 16), uint8_t(key >> 8), uint8_t(key)});
+    }
+    ++distinct;
+    return true;
+}
+
+// One pass over the picture: the cells, and its colours while there are at
+// most kMaxDistinct. True when they were all counted.
+bool Survey(QuantizerRecord& q, std::vector<Cell>& cells)
 {
     const ImageRecord& image = CurrentImage;
     uint32_t width = static_cast<uint32_t>(image.infoHeader.width);
     uint32_t height = static_cast<uint32_t>(image.infoHeader.height);
-    q.exact = true;
+    uint32_t distinct = 0;
+    bool counting = true;
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* p = PictureRow(y);
         for (uint32_t x = 0; x < width; ++x, p += 3) {
@@ -110,19 +136,11 @@ void Survey(QuantizerRecord& q, std::vector<Cell>& cells)
             cell.sum[0] += p[2];
             cell.sum[1] += p[1];
             cell.sum[2] += p[0];
-            if (!q.exact) continue;
-            uint32_t key = Key(p);
-            uint32_t slot = FindSlot(q, key);
-            if (q.exactKeys[slot] != 0) continue;
-            if (q.palette.size() == kMaxColours) {
-                q.exact = false;
-                continue;
-            }
-            q.exactKeys[slot] = key + 1;
-            q.exactIndices[slot] = static_cast<uint8_t>(q.palette.size());
-            q.palette.push_back(Rgb{p[2], p[1], p[0]});
+            if (counting) counting = CountColour(q, Key(p), distinct);
         }
     }
+    q.exact = distinct <= kMaxColours;
+    return counting;
 }
 
 Sums BoxSums(const std::vector<Sample>& samples, const Box& box)
@@ -197,7 +215,7 @@ double Distance(const std::array<double, 3>& a, const std::array<double, 3>& b)
     return r * r + g * g + bl * bl;
 }
 
-// Each round moves every colour to the mean of the cells nearest to it.
+// Each round moves every colour to the mean of the samples nearest to it.
 void Refine(const std::vector<Sample>& samples, std::vector<std::array<double, 3>>& means)
 {
     for (int round = 0; round < kRefineRounds; ++round) {
@@ -219,7 +237,19 @@ uint8_t Rounded(double value)
     return static_cast<uint8_t>(std::clamp(value + 0.5, 0.0, 255.0));
 }
 
-void ChoosePalette(QuantizerRecord& q, const std::vector<Cell>& cells)
+std::vector<Sample> ColourSamples(const QuantizerRecord& q)
+{
+    std::vector<Sample> samples;
+    for (uint32_t slot = 0; slot < kColourSlots; ++slot) {
+        if (q.colourKeys[slot] == 0) continue;
+        uint32_t key = q.colourKeys[slot] - 1;
+        double red = key >> 16, green = key >> 8 & 0xFF, blue = key & 0xFF;
+        samples.push_back(Sample{double(q.colourCounts[slot]), {red, green, blue}});
+    }
+    return samples;
+}
+
+std::vector<Sample> CellSamples(const std::vector<Cell>& cells)
 {
     std::vector<Sample> samples;
     for (const Cell& cell : cells) {
@@ -227,6 +257,11 @@ void ChoosePalette(QuantizerRecord& q, const std::vector<Cell>& cells)
         double n = cell.count;
         samples.push_back(Sample{n, {double(cell.sum[0]) / n, double(cell.sum[1]) / n, double(cell.sum[2]) / n}});
     }
+    return samples;
+}
+
+void ChoosePalette(QuantizerRecord& q, std::vector<Sample> samples)
+{
     std::vector<std::array<double, 3>> means = MedianCut(samples);
     Refine(samples, means);
     q.palette.clear();
@@ -273,8 +308,13 @@ void ListRegionEntries(QuantizerRecord& q, uint32_t region)
     q.regionCount[region] = count;
 }
 
+// Colours crowded into one region list most of the palette there, so each
+// colour's answer is kept: dithering meets the same few colours again and again.
 uint8_t Nearest(QuantizerRecord& q, int32_t red, int32_t green, int32_t blue)
 {
+    uint32_t key = uint32_t(red) << 16 | uint32_t(green) << 8 | uint32_t(blue);
+    uint32_t slot = Slot(key);
+    if (q.nearestKeys[slot] == key + 1) return q.nearestIndices[slot];
     constexpr uint32_t kShift = 8 - kRegionBits;
     uint32_t region = uint32_t(red) >> kShift << (2 * kRegionBits) | uint32_t(green) >> kShift << kRegionBits |
                       uint32_t(blue) >> kShift;
@@ -290,6 +330,8 @@ uint8_t Nearest(QuantizerRecord& q, int32_t red, int32_t green, int32_t blue)
             best = entries[k];
         }
     }
+    q.nearestKeys[slot] = key + 1;
+    q.nearestIndices[slot] = best;
     return best;
 }
 
@@ -332,18 +374,21 @@ ErrorCode QuantizePicture(QuantizerRecord& q)
     q.palette.clear();
     try {
         std::vector<Cell> cells(kCells);
-        q.exactKeys.assign(kExactSlots, 0);
-        q.exactIndices.assign(kExactSlots, 0);
-        Survey(q, cells);
+        q.colourKeys.assign(kColourSlots, 0);
+        q.colourCounts.assign(kColourSlots, 0);
+        q.exactIndices.assign(kColourSlots, 0);
+        bool allCounted = Survey(q, cells);
         if (q.exact) return kOk;
         q.errors.assign(2 * 3 * (width + 2), 0);
-        ChoosePalette(q, cells);
+        ChoosePalette(q, allCounted ? ColourSamples(q) : CellSamples(cells));
     } catch (const std::bad_alloc&) {
         return kLineBufferMemory;
     }
     // At most 8 MB, of which only the regions the pixels meet are touched.
     try {
         q.regionCount.assign(kRegions, kUnlisted);
+        q.nearestKeys.assign(kColourSlots, 0);
+        q.nearestIndices.assign(kColourSlots, 0);
         q.regionEntries.reset(new uint8_t[kRegions * q.palette.size()]);
     } catch (const std::bad_alloc&) {
         return kLineBufferMemory;

@@ -13,14 +13,18 @@ struct QuantizerRecord {
     std::vector<Rgb> palette;       // 1 to 256 colours
     bool exact;                     // the picture has no other colours: rows map without dithering
     // The rest is the quantizer's own.
-    std::vector<uint32_t> exactKeys;    // open addressing: colour + 1; 0 is an empty slot
-    std::vector<uint8_t> exactIndices;
+    std::vector<uint32_t> colourKeys;   // open addressing: colour + 1; 0 is an empty slot
+    std::vector<uint32_t> colourCounts; // its pixels
+    std::vector<uint8_t> exactIndices;  // its entry, for the first 256 colours
     // For each of 32,768 colour regions, the palette entries that can be
     // nearest to a colour in it, listed when a pixel first falls there: the
     // first regionCount[r] entries of row r of regionEntries (a row a
     // palette long).
     std::vector<uint16_t> regionCount;
     std::unique_ptr<uint8_t[]> regionEntries;
+    // The nearest entry of colours met lately, by colour slot: colour + 1 (0: none), and the entry.
+    std::vector<uint32_t> nearestKeys;
+    std::vector<uint8_t> nearestIndices;
     std::vector<int32_t> errors;        // Floyd-Steinberg: two rows of spread error, 16ths
 };
 

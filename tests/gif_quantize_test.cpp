@@ -1,9 +1,12 @@
-// True-colour pictures saved as GIF: a photo within 1 dB of ImageMagick's
-// dithered 256 colours, read by giflib as by us; a picture of 256 colours or
-// fewer saved exactly; the picture in memory left in true colour.
+// True-colour pictures saved as GIF: a photo, or many colours crowded close
+// together, within 1 dB of ImageMagick's dithered 256 colours, read by
+// giflib as by us; a picture of 256 colours or fewer saved exactly; the
+// picture in memory left in true colour.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "formats/bmp.h"
 #include "formats/drivers.h"
@@ -73,6 +76,66 @@ TEST(GifQuantize, APhotoIsWithinOneDecibelOfImageMagick)
         GiflibPicture magick = DecodeWithGiflib(theirs);
         ASSERT_EQ(magick.error, "");
         double magickPsnr = Psnr(original, magick.colours);
+        EXPECT_GE(oursPsnr, magickPsnr - 1) << "ours " << oursPsnr << " dB, ImageMagick's " << magickPsnr << " dB";
+    }
+}
+
+void WritePpm(const std::string& path, int32_t width, int32_t height, const std::vector<Rgb>& pixels)
+{
+    std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    std::vector<uint8_t> data(header.begin(), header.end());
+    for (const Rgb& c : pixels) data.insert(data.end(), {c.red, c.green, c.blue});
+    WriteFileBytes(path, data);
+}
+
+size_t DistinctColours(const std::vector<Rgb>& pixels)
+{
+    std::set<uint32_t> seen;
+    for (const Rgb& c : pixels) seen.insert(uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | c.blue);
+    return seen.size();
+}
+
+// Many colours crowded into a few cells of colour space still get a palette
+// of nearly 256 entries, as good as ImageMagick's.
+TEST(GifQuantize, CrowdedColoursStillFillThePalette)
+{
+    if (!HaveTool("convert")) GTEST_SKIP() << "needs ImageMagick";
+    struct Case {
+        const char* name;
+        Rgb (*colour)(int32_t x, int32_t y);
+    };
+    const Case cases[] = {
+        {"300 colours within 0-7",
+         [](int32_t x, int32_t y) {
+             uint32_t k = uint32_t(y * 1000 + x) * 7919u % 300;
+             return Rgb{uint8_t(k & 7), uint8_t(k >> 3 & 7), uint8_t(k >> 6)};
+         }},
+        {"a smooth sky of about 1000 colours",
+         [](int32_t x, int32_t y) {
+             return Rgb{uint8_t(40 + x * 120 / 999), uint8_t(90 + y / 5 + x * 30 / 999), uint8_t(250 - x * 50 / 999)};
+         }},
+    };
+    const int32_t width = 1000, height = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Rgb> pixels;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) pixels.push_back(c.colour(x, y));
+        ASSERT_GT(DistinctColours(pixels), 256u);
+        std::string source = ScratchPath("crowded.ppm"), theirs = ScratchPath("magick.gif");
+        WritePpm(source, width, height, pixels);
+        std::string output;
+        std::string make = "convert '" + source + "' -dither FloydSteinberg -colors 256 '" + theirs + "'";
+        ASSERT_EQ(RunCommand(make, &output), 0) << output;
+        MakeTrueColourPicture(width, height, pixels, kSubBitmap);
+        std::string ours = ScratchPath("ours.gif");
+        ASSERT_EQ(SaveGif(ours), 0);
+        std::vector<Rgb> back = ReadBackBothWays(ours);
+        EXPECT_GE(DistinctColours(back), 240u);
+
+        GiflibPicture magick = DecodeWithGiflib(theirs);
+        ASSERT_EQ(magick.error, "");
+        double oursPsnr = Psnr(pixels, back), magickPsnr = Psnr(pixels, magick.colours);
         EXPECT_GE(oursPsnr, magickPsnr - 1) << "ours " << oursPsnr << " dB, ImageMagick's " << magickPsnr << " dB";
     }
 }
