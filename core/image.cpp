@@ -427,6 +427,18 @@ void InvalidatePictureRow(int32_t row)
                            false);
 }
 
+void InvalidatePictureColumn(int32_t column)
+{
+    const ImageRecord& image = CurrentImage;
+    int32_t width = image.infoHeader.width, height = image.infoHeader.height;
+    // As for a row: shrunk, a column is part of the shown column it falls in.
+    int32_t right = PictureToShown(column + 1, width, View.shownWidth);
+    int32_t left = std::min(PictureToShown(column, width, View.shownWidth), right - 1);
+    int32_t bottom = View.shownHeight > 0 ? View.shownHeight : height;
+    Display.invalidateRect(ClientBox{View.originX + left, View.originY, View.originX + right, View.originY + bottom},
+                           false);
+}
+
 Rgb DisplayColour(uint8_t index)
 {
     const Palette& palette = DisplayPalette();
