@@ -191,7 +191,9 @@ TEST(JpegDecode, OrientationTagIsReadDefensively)
     }
 }
 
-// Files that do not begin with JFIF: Exif or Adobe first, or a comment.
+// Files that do not begin with JFIF: Exif or Adobe first, a comment, or
+// another's APP0 (Motion-JPEG frames); and JFIF followed by its extension's
+// thumbnail segment.
 TEST(JpegDecode, AnyFirstSegmentIsAJpeg)
 {
     if (!HaveTools()) GTEST_SKIP() << "djpeg, cjpeg, ImageMagick or netpbm is missing";
@@ -200,10 +202,14 @@ TEST(JpegDecode, AnyFirstSegmentIsAJpeg)
         ExifSegment(1, true),
         JpegSegment(0xEE, Bytes{}.text("Adobe").u16be(100).u16be(0).u16be(0).u8(1)),
         JpegSegment(0xFE, Bytes{}.text("made by hand")),
+        JpegSegment(0xE0, Bytes{}.text("AVI1").u8(0).u8(1).repeat(0, 8)),
+        Bytes{}.add(JpegSegment(0xE0, Bytes{}.text("JFIF").u8(0).add(JfifFields().data)))
+            .add(JpegSegment(0xE0, Bytes{}.text("JFXX").u8(0).u8(0x13).u8(2).u8(1).repeat(0x80, 6)))
+            .data,
     };
     for (const std::vector<uint8_t>& first : firsts) {
         std::vector<uint8_t> file = WithFirstSegments(first);
-        SCOPED_TRACE(int{file[3]});
+        SCOPED_TRACE(testing::Message() << int{file[3]} << " " << file[6]);
         std::string path = ScratchPath("photo.dat");
         WriteFileBytes(path, file);
         ResetCore();
