@@ -415,15 +415,36 @@ ErrorCode ShowFinishedRow(uint32_t rowsDone, int32_t row)
     return kOk;
 }
 
+namespace {
+
+// The shown pixels, first to end - 1 on one axis, that picture pixel p is part
+// of. Shrunk, a pixel may begin no shown one of its own, but it is part of the
+// one it falls in.
+void ShownSpan(int32_t p, int32_t picture, int32_t shown, int32_t& first, int32_t& end)
+{
+    end = PictureToShown(p + 1, picture, shown);
+    first = std::min(PictureToShown(p, picture, shown), end - 1);
+}
+
+} // namespace
+
 void InvalidatePictureRow(int32_t row)
 {
     const ImageRecord& image = CurrentImage;
-    int32_t width = image.infoHeader.width, height = image.infoHeader.height;
-    // Shrunk, a row may begin no shown row of its own, but it is part of the one it falls in.
-    int32_t bottom = PictureToShown(row + 1, height, View.shownHeight);
-    int32_t top = std::min(PictureToShown(row, height, View.shownHeight), bottom - 1);
-    int32_t right = View.shownWidth > 0 ? View.shownWidth : width;
+    int32_t top = 0, bottom = 0;
+    ShownSpan(row, image.infoHeader.height, View.shownHeight, top, bottom);
+    int32_t right = View.shownWidth > 0 ? View.shownWidth : image.infoHeader.width;
     Display.invalidateRect(ClientBox{View.originX, View.originY + top, View.originX + right, View.originY + bottom},
+                           false);
+}
+
+void InvalidatePictureColumn(int32_t column)
+{
+    const ImageRecord& image = CurrentImage;
+    int32_t left = 0, right = 0;
+    ShownSpan(column, image.infoHeader.width, View.shownWidth, left, right);
+    int32_t bottom = View.shownHeight > 0 ? View.shownHeight : image.infoHeader.height;
+    Display.invalidateRect(ClientBox{View.originX + left, View.originY, View.originX + right, View.originY + bottom},
                            false);
 }
 

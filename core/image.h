@@ -151,6 +151,8 @@ ErrorCode ShowFinishedRow(uint32_t rowsDone, int32_t row);
 
 // Repaint one finished picture row (counted from the top) where the window shows it.
 void InvalidatePictureRow(int32_t row);
+// The same for a picture column (counted from the left).
+void InvalidatePictureColumn(int32_t column);
 
 struct Rgb {
     uint8_t red, green, blue;

@@ -47,6 +47,7 @@ struct DecodeContext {
     std::jmp_buf escape;
     ErrorCode failure;          // what the escape returns
     bool ranOut;                // the file ended before the library was done
+    bool warnedAfterEnd;        // the library found data missing once the file had ended
     uint16_t orientation;       // Exif, 1 to 8
     int scansCounted;           // scans whose blocks are in scanBlocks
     uint64_t scanBlocks;        // the blocks the scans so far pass over
@@ -91,15 +92,33 @@ void ErrorExit(j_common_ptr info)
     Escape(c, kJpegDamaged);
 }
 
-// Warnings (corrupt data the library steps over) are not the user's business;
-// running out of file is noticed through ranOut instead.
-void IgnoreMessage(j_common_ptr, int) {}
+// Warnings (corrupt data the library steps over) are not the user's business,
+// except once the file has ended: then the library is padding out what the
+// file lacked.
+void NoteWarning(j_common_ptr info, int level)
+{
+    DecodeContext& c = ContextOf(info);
+    if (level < 0 && c.ranOut) c.warnedAfterEnd = true;
+}
+
+// Many files lack only their end of image, ending right after the last
+// compressed data: that is told from a cut only in a single sequential
+// Huffman scan, where the library warns as soon as it runs short of data.
+// Elsewhere (progressive, arithmetic, a scan per component) a file that ends
+// early is cut.
+bool EndedEarly(const DecodeContext& c)
+{
+    const jpeg_decompress_struct& info = c.info;
+    if (!c.ranOut) return false;
+    bool singleHuffmanScan = !info.progressive_mode && !info.arith_code && info.comps_in_scan == info.num_components;
+    return !singleHuffmanScan || c.warnedAfterEnd;
+}
 
 void InitSource(j_decompress_ptr) {}
 void TermSource(j_decompress_ptr) {}
 
 // At the file's end the library is handed an end of image, as its own file
-// reader does; the load then ends with 12 at the next row.
+// reader does; whether the file was cut, EndedEarly tells at the next row.
 boolean FillInput(j_decompress_ptr info)
 {
     DecodeContext& c = ContextOf(reinterpret_cast<j_common_ptr>(info));
@@ -151,7 +170,7 @@ void Prepare(DecodeContext& c)
 {
     c.info.err = jpeg_std_error(&c.errors);
     c.errors.error_exit = ErrorExit;
-    c.errors.emit_message = IgnoreMessage;
+    c.errors.emit_message = NoteWarning;
     jpeg_create_decompress(&c.info);
     c.info.client_data = &c;
     c.source.init_source = InitSource;
@@ -275,7 +294,7 @@ ErrorCode ReadOneRow(DecodeContext& c)
     uint8_t* target = direct ? PictureRowFromTop(static_cast<int32_t>(sourceRow)) : c.row.data();
     JSAMPROW rows[1] = {target};
     jpeg_read_scanlines(&info, rows, 1);
-    if (c.ranOut) return kUnexpectedEof;
+    if (EndedEarly(c)) return kUnexpectedEof;
     unsigned pixelBytes = IsGrey(info) ? 1 : 3;
     if (IsCmyk(info)) CmykToBgr(c.row.data(), width);
     if (!direct) PlaceSourceRow(c.row.data(), pixelBytes, width, info.output_height, sourceRow, c.orientation);
@@ -309,7 +328,7 @@ ErrorCode ReadRows(DecodeContext& c)
 ErrorCode FinishRows(DecodeContext& c)
 {
     jpeg_finish_decompress(&c.info);
-    return c.ranOut ? kUnexpectedEof : kOk;
+    return EndedEarly(c) ? kUnexpectedEof : kOk;
 }
 
 // The one frame that setjmp returns to, around each step that calls the

@@ -126,10 +126,7 @@ ErrorCode ShowFinishedSourceRow(uint32_t sourceRow, uint32_t sourceHeight, uint1
     if (cancelLoad) return kCancelled;
     uint32_t column = 0, row = 0;
     Target(orientation, 0, sourceRow, 1, sourceHeight, column, row);
-    Display.invalidateRect(ClientBox{View.originX + static_cast<int32_t>(column), View.originY,
-                                     View.originX + static_cast<int32_t>(column) + 1,
-                                     View.originY + image.infoHeader.height},
-                           false);
+    InvalidatePictureColumn(static_cast<int32_t>(column));
     Display.updateWindow();
     return kOk;
 }

@@ -39,7 +39,7 @@ constexpr uint8_t kMarkerPrefix = 0xFF;
 // Where the walk stands: what the next bytes of the file are taken for.
 enum class WalkState {
     kStartOfImage,  // start of image and the first segment's marker
-    kJfifHeader,    // a first APP0's length and identifier, which must be JFIF's
+    kJfifHeader,    // a first APP0's length and identifier, JFIF's or another's
     kJfifFields,    // the nine fields of that first segment
     kMarker,        // the next two marker bytes
     kLength,        // the two bytes after them, taken as a length whatever the marker
@@ -136,15 +136,36 @@ ErrorCode ReadStartOfImage(WalkState& next)
     return kOk;
 }
 
-ErrorCode ReadJfifHeader(Segment& segment)
+bool IsJfif(const void* identifier)
+{
+    return std::memcmp(identifier, kJfifIdentifier, sizeof kJfifIdentifier) == 0;
+}
+
+ErrorCode ReadApplication(Segment&)
+{
+    DebugReport(kJpegApplicationReport);
+    return kOk;
+}
+
+// A first APP0 that is JFIF's goes on to its fields; another's (Motion-JPEG
+// frames begin with AVI1) is walked as any application segment.
+ErrorCode ReadJfifHeader(Segment& segment, WalkState& next)
 {
     JpegMarkerRecord& jpeg = JpegMarker;
     if (ErrorCode code = Fetch(kLengthBytes, kBadImageHeader); code != kOk) return code;
     jpeg.length = Be16(SharedBuffer);
     if (ErrorCode code = Fetch(sizeof kJfifIdentifier, kBadImageHeader); code != kOk) return code;
     std::memcpy(jpeg.identifier, SharedBuffer, sizeof kJfifIdentifier);
-    if (std::memcmp(jpeg.identifier, kJfifIdentifier, sizeof kJfifIdentifier) != 0) return kBadImageHeader;
-    return OpenSegment(segment, kJfifHeaderBytes, kJpegBadApp0);
+    if (IsJfif(jpeg.identifier)) {
+        next = WalkState::kJfifFields;
+        return OpenSegment(segment, kJfifHeaderBytes, kJpegBadApp0);
+    }
+    // Too short for an identifier, the bytes read were not the segment's.
+    if (OpenSegment(segment, kJfifHeaderBytes, kUnexpectedEof) != kOk) return kBadImageHeader;
+    if (ErrorCode code = ReadApplication(segment); code != kOk) return code;
+    SkipRest(segment);
+    next = WalkState::kMarker;
+    return kOk;
 }
 
 ErrorCode ReadJfifFields(Segment& segment)
@@ -292,19 +313,17 @@ ErrorCode ReadRestartInterval(Segment& segment)
     return kOk;
 }
 
-ErrorCode ReadJfifSegment(Segment& segment)
+// A later APP0: JFIF's is checked; another's (a JFIF extension's JFXX
+// thumbnail, ...) is walked as any application segment.
+ErrorCode ReadApplication0(Segment& segment)
 {
-    if (ErrorCode code = Take(segment, sizeof kJfifIdentifier + kJfifFieldBytes); code != kOk) return code;
+    if (ErrorCode code = Take(segment, sizeof kJfifIdentifier); code != kOk) return code;
+    if (!IsJfif(SharedBuffer)) return ReadApplication(segment);
     std::memcpy(JpegMarker.identifier, SharedBuffer, sizeof kJfifIdentifier);
-    StoreJfifFields(SharedBuffer + sizeof kJfifIdentifier);
+    if (ErrorCode code = Take(segment, kJfifFieldBytes); code != kOk) return code;
+    StoreJfifFields(SharedBuffer);
     if (ErrorCode code = CheckJpegSegment(0); code != kOk) return code;
     DebugReport(kJpegJfifReport);
-    return kOk;
-}
-
-ErrorCode ReadApplication(Segment&)
-{
-    DebugReport(kJpegApplicationReport);
     return kOk;
 }
 
@@ -327,7 +346,7 @@ SegmentHandler HandlerFor(uint16_t marker)
     case kQuantizationTable: return {ReadQuantizationTable, kJpegBadQuantization};
     case kLineCount: return {ReadLineCount, kUnexpectedEof};
     case kRestartInterval: return {ReadRestartInterval, kJpegBadRestart};
-    case kApplication0: return {ReadJfifSegment, kJpegBadApp0};
+    case kApplication0: return {ReadApplication0, kJpegBadApp0};
     default: break;
     }
     if (IsOtherFrame(code)) return {ReadOtherFrame, kJpegBadFrame};
@@ -357,8 +376,7 @@ ErrorCode Walk()
             code = ReadStartOfImage(state);
             break;
         case WalkState::kJfifHeader:
-            code = ReadJfifHeader(segment);
-            state = WalkState::kJfifFields;
+            code = ReadJfifHeader(segment, state);
             break;
         case WalkState::kJfifFields:
             code = ReadJfifFields(segment);

@@ -191,7 +191,9 @@ TEST(JpegDecode, OrientationTagIsReadDefensively)
     }
 }
 
-// Files that do not begin with JFIF: Exif or Adobe first, or a comment.
+// Files that do not begin with JFIF: Exif or Adobe first, a comment, or
+// another's APP0 (Motion-JPEG frames); and JFIF followed by its extension's
+// thumbnail segment.
 TEST(JpegDecode, AnyFirstSegmentIsAJpeg)
 {
     if (!HaveTools()) GTEST_SKIP() << "djpeg, cjpeg, ImageMagick or netpbm is missing";
@@ -200,10 +202,14 @@ TEST(JpegDecode, AnyFirstSegmentIsAJpeg)
         ExifSegment(1, true),
         JpegSegment(0xEE, Bytes{}.text("Adobe").u16be(100).u16be(0).u16be(0).u8(1)),
         JpegSegment(0xFE, Bytes{}.text("made by hand")),
+        JpegSegment(0xE0, Bytes{}.text("AVI1").u8(0).u8(1).repeat(0, 8)),
+        Bytes{}.add(JpegSegment(0xE0, Bytes{}.text("JFIF").u8(0).add(JfifFields().data)))
+            .add(JpegSegment(0xE0, Bytes{}.text("JFXX").u8(0).u8(0x13).u8(2).u8(1).repeat(0x80, 6)))
+            .data,
     };
     for (const std::vector<uint8_t>& first : firsts) {
         std::vector<uint8_t> file = WithFirstSegments(first);
-        SCOPED_TRACE(int{file[3]});
+        SCOPED_TRACE(testing::Message() << int{file[3]} << " " << file[6]);
         std::string path = ScratchPath("photo.dat");
         WriteFileBytes(path, file);
         ResetCore();
@@ -261,25 +267,55 @@ TEST(JpegDecode, WhatTheLibraryRefusesIsShownInItsWords)
     }
 }
 
-// Cut anywhere in its compressed data, or only its end of image, a file ends
-// with 12 and leaves no picture.
+// The compressed data of the file cjpeg makes with options, and where it begins.
+std::vector<uint8_t> CjpegFile(const std::string& options, size_t& dataStart)
+{
+    std::vector<uint8_t> file = ReadFileBytes(MadeByTool("cjpeg " + options + " t.ppm > c.jpg", "c.jpg"));
+    dataStart = 0;
+    for (size_t i = 0; i + 3 < file.size() && dataStart == 0; ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0xDA) dataStart = i + 2 + (file[i + 2] << 8 | file[i + 3]);
+    return file;
+}
+
+// Cut anywhere in its compressed data, a file ends with 12 and leaves no picture.
 TEST(JpegDecode, CutFilesEndEarly)
 {
     if (!HaveTools()) GTEST_SKIP() << "djpeg, cjpeg, ImageMagick or netpbm is missing";
-    for (const char* options : {"", "-progressive", "-arithmetic"}) {
+    for (const char* options : {"", "-restart 1b", "-progressive", "-arithmetic"}) {
         SCOPED_TRACE(options);
-        std::vector<uint8_t> file = ReadFileBytes(MadeByTool(std::string("cjpeg ") + options + " t.ppm > c.jpg", "c.jpg"));
         size_t dataStart = 0;
-        for (size_t i = 0; i + 3 < file.size() && dataStart == 0; ++i)
-            if (file[i] == 0xFF && file[i + 1] == 0xDA) dataStart = i + 2 + (file[i + 2] << 8 | file[i + 3]);
+        std::vector<uint8_t> file = CjpegFile(options, dataStart);
         ASSERT_NE(dataStart, 0u);
-        for (size_t cut = file.size() - 2; cut > dataStart; cut -= std::max<size_t>(1, (file.size() - dataStart) / 13)) {
+        for (size_t cut = file.size() - 3; cut > dataStart; cut -= std::max<size_t>(1, (file.size() - dataStart) / 13)) {
             SCOPED_TRACE(cut);
             ASSERT_EQ(LoadBytesWith(ReadJpeg, {file.begin(), file.begin() + std::ptrdiff_t(cut)}, "cut.jpg"),
                       kUnexpectedEof);
             EXPECT_FALSE(CurrentImage.deviceBitmap);
             EXPECT_EQ(CurrentCursor(), kCursorArrow);
         }
+    }
+}
+
+// A file whole but for its end of image shows as djpeg shows it, where that
+// can be told from a cut: in one sequential Huffman scan. A progressive or
+// arithmetic one without it might as well be cut between scans, and is refused.
+TEST(JpegDecode, AFileLackingOnlyItsEndOfImageShows)
+{
+    if (!HaveTools()) GTEST_SKIP() << "djpeg, cjpeg, ImageMagick or netpbm is missing";
+    struct Case {
+        const char* options;
+        ErrorCode code;
+    };
+    for (Case c : {Case{"", kOk}, Case{"-restart 1b", kOk}, Case{"-grayscale", kOk},
+                   Case{"-progressive", kUnexpectedEof}, Case{"-arithmetic", kUnexpectedEof}}) {
+        SCOPED_TRACE(c.options);
+        size_t dataStart = 0;
+        std::vector<uint8_t> file = CjpegFile(c.options, dataStart);
+        std::string whole = ScratchPath("c.jpg");
+        file.resize(file.size() - 2);
+        ASSERT_EQ(LoadBytesWith(ReadJpeg, file, "open.jpg"), c.code);
+        EXPECT_EQ(CurrentCursor(), kCursorArrow);
+        if (c.code == kOk) ExpectPictureIsDjpegs(whole);
     }
 }
 

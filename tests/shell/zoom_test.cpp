@@ -81,6 +81,41 @@ TEST_F(ZoomTest, ALoadAtFitLeavesWhatAWholeRepaintDraws)
     EXPECT_TRUE(loaded == WindowSurface(Shell.mainWindow).pixels);
 }
 
+// The same for a JPEG that Exif turns a quarter (orientations 6 and 8): its
+// source rows become columns, each repainted where it is shown.
+TEST_F(ZoomTest, ATurnedJpegLoadLeavesWhatAWholeRepaintDraws)
+{
+    if (!HaveTool("convert") || !HaveTool("python3")) GTEST_SKIP() << "needs ImageMagick and Pillow";
+    struct Case {
+        bool fit;
+        const char* size;
+    };
+    // Fitted, 1000 x 700 turned shrinks by an uneven factor; at 200 % a small one doubles.
+    for (Case c : {Case{true, "1000x700"}, Case{false, "150x100"}}) {
+        for (int orientation : {6, 8}) {
+            SCOPED_TRACE(testing::Message() << "orientation " << orientation << (c.fit ? " at fit" : " at 200 %"));
+            std::string path = ScratchPath("turned.jpg");
+            ASSERT_EQ(RunCommand(std::string("convert -size ") + c.size + " -seed 3 plasma:fractal '" + path +
+                                 "' && /usr/bin/python3 -c 'import sys; from PIL import Image; e = Image.Exif(); "
+                                 "e[0x0112] = " + std::to_string(orientation) + "; im = Image.open(sys.argv[1]); "
+                                 "im.load(); im.save(sys.argv[1], exif=e)' '" + path + "'"),
+                      0);
+            SetClientSize(600, 400);
+            Settings.fitImage = c.fit;
+            View.zoomStep = 8;    // twice the size
+            ASSERT_EQ(SetCurrentPath(path), 0);
+            ASSERT_EQ(OpenByProbing(), 0);
+            Pump();
+            ASSERT_TRUE(CurrentImage.complete);
+            ASSERT_NE(View.shownWidth, CurrentImage.infoHeader.width);
+            std::vector<uint32_t> loaded = WindowSurface(Shell.mainWindow).pixels;
+            InvalidateArea(Shell.mainWindow, nullptr, true);
+            Pump();
+            EXPECT_TRUE(loaded == WindowSurface(Shell.mainWindow).pixels);
+        }
+    }
+}
+
 TEST_F(ZoomTest, StepsRunFromAnEighthToEightTimesAndStopThere)
 {
     Show(240, 120);
