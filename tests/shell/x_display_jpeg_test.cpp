@@ -163,7 +163,9 @@ TEST_F(XJpegTest, ASlideShowMixesJpegGifAndBitmap)
                        "/$i.ppm; sleep 0.3; done\n"
                        "kill $pid 2>/dev/null; wait $pid 2>/dev/null; true\n";
     std::string output;
-    ASSERT_EQ(RunOnXDisplay("jpeg-show", "Delay Time=2\nContinuous Looping=NO\n", body, &output), 0) << output;
+    // Each picture stays 4 s: a start-up slow enough to find the window late
+    // must still meet the first one.
+    ASSERT_EQ(RunOnXDisplay("jpeg-show", "Delay Time=4\nContinuous Looping=NO\n", body, &output), 0) << output;
 
     std::string seen;
     for (int i = 1; i <= 60; ++i) {
