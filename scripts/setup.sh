@@ -15,7 +15,7 @@ packages=(
   libsndfile1-dev libpulse-dev pulseaudio libxcb1-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs feh
   clang libclang-rt-14-dev llvm
-  feh
+  time
 )
 
 missing=()
