@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr uint16_t kDefaultQuality = 90;
 constexpr size_t kPieceBytes = 4096;
 
 // The library reports a failure by calling error_exit, which must not
@@ -68,7 +67,7 @@ void LastPiece(j_compress_ptr cinfo)
 uint16_t Quality()
 {
     uint16_t quality = Settings.jpegQuality;
-    return quality >= 1 && quality <= 100 ? quality : kDefaultQuality;
+    return quality >= 1 && quality <= 100 ? quality : SettingsRecord{}.jpegQuality;
 }
 
 // One palette row (counted from the bottom) as blue, green, red pixels.
