@@ -30,6 +30,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <thread>
 #include <tuple>
 
 #include "platform/qt/dialog_qt.h"
@@ -813,12 +814,18 @@ std::string DisplayProblem()
     if (ChosenPlatform() != "xcb") return {};
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return "no display to show the window on (DISPLAY is not set)";
-    // Qt would abort on a display it cannot open: ask the server first.
+    // Qt would abort on a display it cannot open: ask the server first. An
+    // X server may drop a connection opened just as another client's closes
+    // (about one in ten when clients come and go quickly), so a refusal is
+    // tried again before it counts.
     QtState& q = State();
     if (q.displayProbe != nullptr) xcb_disconnect(q.displayProbe);
-    q.displayProbe = xcb_connect(display, nullptr);
-    if (xcb_connection_has_error(q.displayProbe) == 0) return {};
-    xcb_disconnect(q.displayProbe);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        q.displayProbe = xcb_connect(display, nullptr);
+        if (xcb_connection_has_error(q.displayProbe) == 0) return {};
+        xcb_disconnect(q.displayProbe);
+    }
     q.displayProbe = nullptr;
     return std::string("cannot open the display ") + display;
 }

@@ -25,12 +25,6 @@ protected:
     }
 };
 
-// Script lines: wait for the main window as kWaitForWindow does, but for up
-// to a minute, since a loaded machine can take longer to start the toolkit.
-const std::string kWaitLongForWindow =
-    "for i in $(seq 600); do xdotool search --name '^Velmorin  $' >/dev/null && break; sleep 0.1; done\n" +
-    std::string(kWaitForWindow);
-
 // Script lines: wait (at most 30 s) until the program ($pid) has used no
 // processor time for half a second: its load is done and shown.
 const char* const kWaitUntilIdle =
@@ -72,7 +66,7 @@ void ExpectShownCutAndSaved(const std::string& jpeg, const std::string& operatio
     std::filesystem::remove(saved);
     const int right = width - 20, bottom = height - 10;
     std::string w = std::to_string(width), h = std::to_string(height);
-    std::string body = "$viewer " + jpeg + " & pid=$!\n" + kWaitLongForWindow + kWaitUntilIdle +
+    std::string body = "$viewer " + jpeg + " & pid=$!\n" + kWaitForWindow + kWaitUntilIdle +
         "eval $(xdotool getwindowgeometry --shell $window)\n"
         "xdotool windowfocus --sync $window\n"
         // A fresh window's client area is 640 x 480 under its menu bar; the
@@ -158,7 +152,7 @@ TEST_F(XJpegTest, ASlideShowMixesJpegGifAndBitmap)
     std::string shots = ScratchPath("shots");
     std::filesystem::remove_all(shots);
     std::filesystem::create_directories(shots);
-    std::string body = "$viewer " + list + " & pid=$!\n" + kWaitLongForWindow +
+    std::string body = "$viewer " + list + " & pid=$!\n" + kWaitForWindow +
                        "for i in $(seq -w 60); do import -window $window -depth 8 " + shots +
                        "/$i.ppm; sleep 0.3; done\n"
                        "kill $pid 2>/dev/null; wait $pid 2>/dev/null; true\n";

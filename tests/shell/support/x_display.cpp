@@ -97,11 +97,14 @@ std::string PillowTextOfPart(const std::vector<Rgb>& pixels, int width, int left
     return text + "\n";
 }
 
-// A window that never comes ends the script: later steps would wait on an
+// One xdotool waits on one connection while the viewer starts: a poll that
+// opened and closed a connection every tenth of a second could make the X
+// server drop the viewer's own connection, opened at that moment. A window
+// that never comes (a minute) ends the script: later steps would wait on an
 // empty window id for ever.
 const char* const kWaitForWindow =
-    "for i in $(seq 600); do window=$(xdotool search --name '^Velmorin  $' | head -n 1); "
-    "[ -n \"$window\" ] && break; sleep 0.1; done\n"
+    "for i in $(seq 5); do window=$(timeout 12 xdotool search --sync --name '^Velmorin  $' 2>/dev/null | "
+    "head -n 1); [ -n \"$window\" ] && break; sleep 0.2; done\n"
     "[ -n \"$window\" ] || { echo 'no viewer window came'; exit 1; }\n";
 
 std::string WaitForWindow(const std::string& search, bool gone)
@@ -156,7 +159,14 @@ int RunOnXDisplay(const std::string& name, const std::string& settingsKeys, cons
         status = RunCommand("env -u DISPLAY xvfb-run -n " + std::to_string(number) +
                                 " -s '-screen 0 800x600x24' bash " + scriptPath,
                             &said);
-        if (said.find("Xvfb failed to start") == std::string::npos) break;
+        // An X server may drop a connection opened just as another client's
+        // closes: when the viewer or a tool could not reach the display, the
+        // whole script runs again on a new server.
+        bool refused = said.find("Xvfb failed to start") != std::string::npos ||
+                       said.find("cannot open the display") != std::string::npos ||
+                       said.find("could not connect to display") != std::string::npos ||
+                       said.find("Can't open display") != std::string::npos;
+        if (!refused) break;
     }
     if (output) *output = said;
     return status;
