@@ -17,6 +17,9 @@
 #include <string>
 #include <strings.h>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/display.h"
 #include "core/image.h"
@@ -99,9 +102,75 @@ bool HasExtension(const std::string& path, const char* extension)
     return !dotted.empty() && strcasecmp(dotted.c_str() + 1, extension) == 0;
 }
 
-// A row goes out in pieces of this many pixels (whole source bytes), so that
-// the converter's own buffer stays small however wide the picture is.
-constexpr uint32_t kPpmPiecePixels = 4096;
+// The PPM's pixels are gathered in one reused block, small enough to stay in
+// the processor's cache, and go out in large writes.
+constexpr size_t kBlockPixels = 65536;
+// A table copy or a vector store may run this far past the last pixel.
+constexpr size_t kBlockSlack = 24;
+
+struct PixelBlock {
+    File& out;
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(3 * kBlockPixels + kBlockSlack);
+    size_t used = 0;
+
+    uint8_t* End() { return bytes.data() + used; }
+    uint32_t RoomInPixels() const { return static_cast<uint32_t>(kBlockPixels - used / 3); }
+    // Counts pixels just put at End(), and writes the block once it is full.
+    bool Add(uint32_t pixels)
+    {
+        used += 3 * size_t{pixels};
+        return RoomInPixels() != 0 || Flush();
+    }
+    bool Flush()
+    {
+        bool ok = used == 0 || FileWrite(out, bytes.data(), used);
+        used = 0;
+        return ok;
+    }
+};
+
+// count blue, green, red pixels as red, green, blue. With SSE2 five pixels
+// a move: green stays, red comes from two bytes on and blue from two back;
+// a move reads and writes 16 bytes, so it is made only where six pixels
+// remain, and the last byte it writes is the next move's first.
+void SwapToRgb(uint8_t* out, const uint8_t* in, uint32_t count)
+{
+    uint32_t done = 0;
+#if defined(__SSE2__)
+    const __m128i green = _mm_setr_epi8(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
+    const __m128i red = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
+    const __m128i blue = _mm_setr_epi8(0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0);
+    for (; done + 6 <= count; done += 5, in += 15, out += 15) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        __m128i reds = _mm_and_si128(_mm_srli_si128(v, 2), red);
+        __m128i blues = _mm_and_si128(_mm_slli_si128(v, 2), blue);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_and_si128(v, green), _mm_or_si128(reds, blues)));
+    }
+#endif
+    for (; done < count; ++done, in += 3, out += 3) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+    }
+}
+
+bool WriteTrueColourRows(PixelBlock& block)
+{
+    const ImageRecord& image = CurrentImage;
+    uint32_t width = static_cast<uint32_t>(image.infoHeader.width);
+    uint32_t height = static_cast<uint32_t>(image.infoHeader.height);
+    size_t stride = size_t{image.rowBytes} + image.rowPad;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* source = image.bits.data() + (height - 1 - y) * stride;
+        for (uint32_t x = 0; x < width;) {
+            uint32_t count = std::min(block.RoomInPixels(), width - x);
+            SwapToRgb(block.End(), source + 3 * size_t{x}, count);
+            if (!block.Add(count)) return false;
+            x += count;
+        }
+    }
+    return true;
+}
 
 // The shown colours of every source byte's pixels (8, 2 or 1 of them), looked
 // up once per picture: a row then goes out one table copy per source byte.
@@ -127,25 +196,9 @@ void FillByteColours(ByteColours& table, uint32_t bitCount)
             std::memcpy(table.rgb[byte] + 3 * j, colours[(byte >> (8 - bitCount * (j + 1))) & mask], 3);
 }
 
-// A true-colour row's blue, green, red pixels as red, green, blue, in pieces.
-bool WriteTrueColourRow(File& out, const uint8_t* source, uint32_t width)
-{
-    uint8_t piece[3 * kPpmPiecePixels];
-    for (uint32_t x = 0; x < width;) {
-        uint32_t count = std::min(kPpmPiecePixels, width - x);
-        for (uint32_t i = 0; i < count; ++i, source += 3) {
-            piece[3 * i] = source[2];
-            piece[3 * i + 1] = source[1];
-            piece[3 * i + 2] = source[0];
-        }
-        if (!FileWrite(out, piece, 3 * size_t{count})) return false;
-        x += count;
-    }
-    return true;
-}
-
-// The rows of a palette picture, in the colours the viewer shows.
-bool WritePaletteRows(File& out)
+// The rows of a palette picture, in the colours the viewer shows. A piece
+// starts on a source byte, so the block takes whole bytes' pixels.
+bool WritePaletteRows(PixelBlock& block)
 {
     const ImageRecord& image = CurrentImage;
     uint32_t width = static_cast<uint32_t>(image.infoHeader.width);
@@ -154,14 +207,17 @@ bool WritePaletteRows(File& out)
     auto table = std::make_unique<ByteColours>();
     FillByteColours(*table, image.infoHeader.bitCount);
     const uint32_t perByte = table->perByte;
-    // Room for the whole last copy of a piece, of which only some pixels count.
-    uint8_t piece[3 * kPpmPiecePixels + sizeof table->rgb[0]];
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* source = image.bits.data() + (height - 1 - y) * stride;
         for (uint32_t x = 0; x < width;) {
-            uint32_t count = std::min(kPpmPiecePixels, width - x);
+            uint32_t room = block.RoomInPixels() / perByte * perByte;
+            if (room == 0) {
+                if (!block.Flush()) return false;
+                continue;
+            }
+            uint32_t count = std::min(room, width - x);
             const uint8_t* from = source + x / perByte;
-            uint8_t* p = piece;
+            uint8_t* p = block.End();
             if (perByte == 1) {
                 // One pixel per byte: 4-byte stores, each one's last byte overwritten by the next.
                 uint32_t done = 0;
@@ -176,7 +232,7 @@ bool WritePaletteRows(File& out)
                 for (uint32_t done = 0; done < count; done += perByte, p += 3 * perByte)
                     std::memcpy(p, table->rgb[*from++], sizeof table->rgb[0]);
             }
-            if (!FileWrite(out, piece, 3 * size_t{count})) return false;
+            if (!block.Add(count)) return false;
             x += count;
         }
     }
@@ -192,15 +248,10 @@ bool WritePpm(const std::string& path)
     uint32_t height = static_cast<uint32_t>(image.infoHeader.height);
     char header[64];
     int headerLength = std::snprintf(header, sizeof header, "P6\n%u %u\n255\n", width, height);
+    PixelBlock block{out};
     bool ok = FileWrite(out, header, static_cast<size_t>(headerLength));
-    if (image.infoHeader.bitCount == 24) {
-        size_t stride = size_t{image.rowBytes} + image.rowPad;
-        for (uint32_t y = 0; ok && y < height; ++y)
-            ok = WriteTrueColourRow(out, image.bits.data() + (height - 1 - y) * stride, width);
-    } else {
-        ok = ok && WritePaletteRows(out);
-    }
-    if (!ok) {
+    ok = ok && (image.infoHeader.bitCount == 24 ? WriteTrueColourRows(block) : WritePaletteRows(block));
+    if (!ok || !block.Flush()) {
         FileDiscard(out);
         return false;
     }

@@ -71,18 +71,30 @@ TEST(Converter, WritesThePictureAsPpmInItsDisplayColours)
     EXPECT_EQ(ReadFileBytes(out)[14], 200);
 }
 
-// A true-colour picture goes out as its own colours, byte for byte what
-// ImageMagick makes of the same bitmap; wider than one piece of the writer.
-TEST(Converter, WritesATrueColourPictureAsItsOwnColours)
+// Every depth goes out byte for byte as ImageMagick writes the same bitmap:
+// a true-colour picture as its own colours (odd widths, for the pixels after
+// the last whole move of five), and each picture larger than the writer's
+// block of 65,536 pixels, which fills up in the middle of a row.
+TEST(Converter, EveryDepthGoesOutAsImageMagickWritesIt)
 {
     if (!HaveTool("convert")) GTEST_SKIP() << "needs ImageMagick";
-    std::string in = ScratchPath("true.bmp"), out = ScratchPath("true.ppm"), theirs = ScratchPath("theirs.ppm");
-    ASSERT_EQ(RunCommand("convert -seed 2 -size 4100x3 plasma:fractal -type TrueColor bmp3:'" + in + "' && convert '" +
-                         in + "' -depth 8 '" + theirs + "'"),
-              0);
-    Outcome run = Convert("'" + in + "' '" + out + "'");
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(ReadFileBytes(out) == ReadFileBytes(theirs));
+    const char* const kMakers[] = {
+        "-seed 2 -size 200x200 plasma:fractal -resize 4100x17! -type TrueColor",
+        "-seed 2 -size 200x200 plasma:fractal -resize 4099x17! -type TrueColor",
+        "-size 8001x11 pattern:checkerboard -type bilevel",
+        "-seed 1 -size 200x200 plasma:fractal -resize 8003x11! -colors 16 -type palette",
+        "-seed 1 -size 200x200 plasma:fractal -resize 8001x11! -colors 200 -type palette",
+    };
+    std::string in = ScratchPath("depth.bmp"), out = ScratchPath("depth.ppm"), theirs = ScratchPath("theirs.ppm");
+    for (const char* maker : kMakers) {
+        ASSERT_EQ(RunCommand(std::string("convert ") + maker + " bmp3:'" + in + "' && convert '" + in +
+                             "' -depth 8 '" + theirs + "'"),
+                  0)
+            << maker;
+        Outcome run = Convert("'" + in + "' '" + out + "'");
+        ASSERT_EQ(run.status, 0) << maker << ": " << run.err;
+        EXPECT_TRUE(ReadFileBytes(out) == ReadFileBytes(theirs)) << maker;
+    }
 }
 
 TEST(Converter, InfoPrintsEveryReportInFileOrder)
