@@ -45,15 +45,16 @@ const char kHelp[] =
     "Reads a picture (any file the viewer opens) and writes it out.\n"
     "\n"
     "  velmorin-convert IN OUT       write the picture by OUT's extension: GIF, BMP,\n"
-    "                                PCX or JPG as the viewer's Save command does,\n"
-    "                                or PPM (binary, in the colours the viewer shows);\n"
+    "                                PCX or JPG (or JPEG) as the viewer's Save\n"
+    "                                command does, or PPM (binary, in the colours\n"
+    "                                the viewer shows), in any case;\n"
     "                                IN \"-\" reads standard input, OUT \"-\" writes\n"
     "                                standard output in the type --to names\n"
     "  velmorin-convert --to TYPE -o DIR FILE...\n"
     "                                write every FILE into the folder DIR as TYPE\n"
-    "                                (gif, bmp, pcx, jpg or ppm), its name kept and its\n"
-    "                                extension replaced; a file already there is\n"
-    "                                replaced unless it is one of the FILEs, a\n"
+    "                                (gif, bmp, pcx, jpg, jpeg or ppm), its name kept\n"
+    "                                and its extension replaced; a file already there\n"
+    "                                is replaced unless it is one of the FILEs, a\n"
     "                                second FILE of the same name is refused; a\n"
     "                                file that fails is reported and\n"
     "                                the rest are still converted\n"
@@ -285,13 +286,16 @@ std::string LowerCase(std::string text)
     return text;
 }
 
-// The types written here, from the format table, then PPM: "gif, bmp, pcx or
-// ppm", each after prefix.
+// The types written here, from the format table, then PPM: "gif, bmp, pcx,
+// jpg, jpeg or ppm", each after prefix.
 std::string WrittenTypes(const char* prefix)
 {
     std::string list;
-    for (const FormatRow& row : Formats)
-        if (row.write != nullptr) list += (list.empty() ? "" : ", ") + (prefix + LowerCase(row.extension));
+    for (const FormatRow& row : Formats) {
+        if (row.write == nullptr) continue;
+        for (const char* extension : {row.extension, row.otherExtension})
+            if (extension != nullptr) list += (list.empty() ? "" : ", ") + (prefix + LowerCase(extension));
+    }
     return list + " or " + prefix + "ppm";
 }
 
@@ -540,11 +544,11 @@ struct OutputKind {
     std::string extension;   // lower case, without the dot
 };
 
-// --to's type: a written type's extension, in any case.
+// --to's type: a written type's extension, in any case; the outputs take it.
 OutputKind TypeNamed(const std::string& name, std::string& problem)
 {
     const FormatRow* row = FormatByExtension(name.c_str());
-    if (row != nullptr && row->write != nullptr) return {row->id, LowerCase(row->extension)};
+    if (row != nullptr && row->write != nullptr) return {row->id, LowerCase(name)};
     if (strcasecmp(name.c_str(), "ppm") == 0) return {kFormatNone, "ppm"};
     problem = "unknown type \"" + name + "\" for --to (" + WrittenTypes("") + ")";
     return {};
