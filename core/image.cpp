@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "core/display.h"
 #include "core/load_steps.h"
@@ -326,18 +324,6 @@ uint64_t PixelBlockBytes(const BitmapInfoHeader& header)
     return (row + RowPadding(header)) * static_cast<uint32_t>(header.height);
 }
 
-// The whole pages inside [start, start + bytes) may be backed by huge pages;
-// a block too small to hold one is left alone, and a refusal costs nothing.
-void AdviseHugePages(uint8_t* start, uint64_t bytes)
-{
-    constexpr uint64_t kHugePage = uint64_t{2} << 20;
-    if (bytes < 2 * kHugePage) return;
-    uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
-    uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(page - 1);
-    madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
-
 ErrorCode CheckBlockSize(uint64_t bytes)
 {
     if (bytes <= PictureByteLimit) return kOk;
@@ -362,12 +348,8 @@ ErrorCode AllocateBits()
     FreeBits();
     uint64_t size = PixelBlockBytes(image.infoHeader);
     if (ErrorCode code = CheckBlockSize(size); code != kOk) return code;
-    // Allocated, then filled with the background; a large block in huge
-    // pages, since faulting a photo in 4 KB at a time costs a sixth of the
-    // time its decoding takes.
+    // Allocated and filled with the background in one pass.
     try {
-        image.bits.reserve(size);
-        AdviseHugePages(image.bits.data(), size);
         image.bits.assign(size, BackgroundByte());
     } catch (const std::bad_alloc&) {
         return kBitmapMemory;
