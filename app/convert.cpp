@@ -103,32 +103,33 @@ bool HasExtension(const std::string& path, const char* extension)
     return !dotted.empty() && strcasecmp(dotted.c_str() + 1, extension) == 0;
 }
 
-// The PPM's pixels are gathered in one reused block, small enough to stay in
-// the processor's cache, and go out in large writes.
-constexpr size_t kBlockPixels = 65536;
-// A table copy or a vector store may run this far past the last pixel.
-constexpr size_t kBlockSlack = 24;
+// A row goes out in pieces of this many pixels (whole source bytes), so that
+// the converter's own buffer stays small however wide the picture is.
+constexpr uint32_t kPpmPiecePixels = 4096;
 
-struct PixelBlock {
-    File& out;
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(3 * kBlockPixels + kBlockSlack);
-    size_t used = 0;
-
-    uint8_t* End() { return bytes.data() + used; }
-    uint32_t RoomInPixels() const { return static_cast<uint32_t>(kBlockPixels - used / 3); }
-    // Counts pixels just put at End(), and writes the block once it is full.
-    bool Add(uint32_t pixels)
-    {
-        used += 3 * size_t{pixels};
-        return RoomInPixels() != 0 || Flush();
-    }
-    bool Flush()
-    {
-        bool ok = used == 0 || FileWrite(out, bytes.data(), used);
-        used = 0;
-        return ok;
-    }
+// The shown colours of every source byte's pixels (8, 2 or 1 of them), looked
+// up once per picture: a row then goes out one table copy per source byte.
+struct ByteColours {
+    uint32_t perByte;
+    uint8_t rgb[256][24];
 };
+
+void FillByteColours(ByteColours& table, uint32_t bitCount)
+{
+    uint8_t colours[256][3];
+    for (unsigned index = 0; index < 256; ++index) {
+        Rgb colour = DisplayColour(static_cast<uint8_t>(index));
+        colours[index][0] = colour.red;
+        colours[index][1] = colour.green;
+        colours[index][2] = colour.blue;
+    }
+    if (bitCount != 1 && bitCount != 4) bitCount = 8;
+    table.perByte = 8 / bitCount;
+    unsigned mask = (1u << bitCount) - 1;
+    for (unsigned byte = 0; byte < 256; ++byte)
+        for (unsigned j = 0; j < table.perByte; ++j)
+            std::memcpy(table.rgb[byte] + 3 * j, colours[(byte >> (8 - bitCount * (j + 1))) & mask], 3);
+}
 
 // count blue, green, red pixels as red, green, blue. With SSE2 five pixels
 // a move: green stays, red comes from two bytes on and blue from two back;
@@ -155,51 +156,21 @@ void SwapToRgb(uint8_t* out, const uint8_t* in, uint32_t count)
     }
 }
 
-bool WriteTrueColourRows(PixelBlock& block)
+// A true-colour row's pixels as red, green, blue, in pieces.
+bool WriteTrueColourRow(File& out, const uint8_t* source, uint32_t width)
 {
-    const ImageRecord& image = CurrentImage;
-    uint32_t width = static_cast<uint32_t>(image.infoHeader.width);
-    uint32_t height = static_cast<uint32_t>(image.infoHeader.height);
-    size_t stride = size_t{image.rowBytes} + image.rowPad;
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* source = image.bits.data() + (height - 1 - y) * stride;
-        for (uint32_t x = 0; x < width;) {
-            uint32_t count = std::min(block.RoomInPixels(), width - x);
-            SwapToRgb(block.End(), source + 3 * size_t{x}, count);
-            if (!block.Add(count)) return false;
-            x += count;
-        }
+    uint8_t piece[3 * kPpmPiecePixels];
+    for (uint32_t x = 0; x < width;) {
+        uint32_t count = std::min(kPpmPiecePixels, width - x);
+        SwapToRgb(piece, source + 3 * size_t{x}, count);
+        if (!FileWrite(out, piece, 3 * size_t{count})) return false;
+        x += count;
     }
     return true;
 }
 
-// The shown colours of every source byte's pixels (8, 2 or 1 of them), looked
-// up once per picture: a row then goes out one table copy per source byte.
-struct ByteColours {
-    uint32_t perByte;
-    uint8_t rgb[256][24];
-};
-
-void FillByteColours(ByteColours& table, uint32_t bitCount)
-{
-    uint8_t colours[256][3];
-    for (unsigned index = 0; index < 256; ++index) {
-        Rgb colour = DisplayColour(static_cast<uint8_t>(index));
-        colours[index][0] = colour.red;
-        colours[index][1] = colour.green;
-        colours[index][2] = colour.blue;
-    }
-    if (bitCount != 1 && bitCount != 4) bitCount = 8;
-    table.perByte = 8 / bitCount;
-    unsigned mask = (1u << bitCount) - 1;
-    for (unsigned byte = 0; byte < 256; ++byte)
-        for (unsigned j = 0; j < table.perByte; ++j)
-            std::memcpy(table.rgb[byte] + 3 * j, colours[(byte >> (8 - bitCount * (j + 1))) & mask], 3);
-}
-
-// The rows of a palette picture, in the colours the viewer shows. A piece
-// starts on a source byte, so the block takes whole bytes' pixels.
-bool WritePaletteRows(PixelBlock& block)
+// The rows of a palette picture, in the colours the viewer shows.
+bool WritePaletteRows(File& out)
 {
     const ImageRecord& image = CurrentImage;
     uint32_t width = static_cast<uint32_t>(image.infoHeader.width);
@@ -208,17 +179,14 @@ bool WritePaletteRows(PixelBlock& block)
     auto table = std::make_unique<ByteColours>();
     FillByteColours(*table, image.infoHeader.bitCount);
     const uint32_t perByte = table->perByte;
+    // Room for the whole last copy of a piece, of which only some pixels count.
+    uint8_t piece[3 * kPpmPiecePixels + sizeof table->rgb[0]];
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* source = image.bits.data() + (height - 1 - y) * stride;
         for (uint32_t x = 0; x < width;) {
-            uint32_t room = block.RoomInPixels() / perByte * perByte;
-            if (room == 0) {
-                if (!block.Flush()) return false;
-                continue;
-            }
-            uint32_t count = std::min(room, width - x);
+            uint32_t count = std::min(kPpmPiecePixels, width - x);
             const uint8_t* from = source + x / perByte;
-            uint8_t* p = block.End();
+            uint8_t* p = piece;
             if (perByte == 1) {
                 // One pixel per byte: 4-byte stores, each one's last byte overwritten by the next.
                 uint32_t done = 0;
@@ -233,7 +201,7 @@ bool WritePaletteRows(PixelBlock& block)
                 for (uint32_t done = 0; done < count; done += perByte, p += 3 * perByte)
                     std::memcpy(p, table->rgb[*from++], sizeof table->rgb[0]);
             }
-            if (!block.Add(count)) return false;
+            if (!FileWrite(out, piece, 3 * size_t{count})) return false;
             x += count;
         }
     }
@@ -249,10 +217,15 @@ bool WritePpm(const std::string& path)
     uint32_t height = static_cast<uint32_t>(image.infoHeader.height);
     char header[64];
     int headerLength = std::snprintf(header, sizeof header, "P6\n%u %u\n255\n", width, height);
-    PixelBlock block{out};
     bool ok = FileWrite(out, header, static_cast<size_t>(headerLength));
-    ok = ok && (image.infoHeader.bitCount == 24 ? WriteTrueColourRows(block) : WritePaletteRows(block));
-    if (!ok || !block.Flush()) {
+    if (image.infoHeader.bitCount == 24) {
+        size_t stride = size_t{image.rowBytes} + image.rowPad;
+        for (uint32_t y = 0; ok && y < height; ++y)
+            ok = WriteTrueColourRow(out, image.bits.data() + (height - 1 - y) * stride, width);
+    } else {
+        ok = ok && WritePaletteRows(out);
+    }
+    if (!ok) {
         FileDiscard(out);
         return false;
     }

@@ -72,9 +72,8 @@ TEST(Converter, WritesThePictureAsPpmInItsDisplayColours)
 }
 
 // Every depth goes out byte for byte as ImageMagick writes the same bitmap:
-// a true-colour picture as its own colours (odd widths, for the pixels after
-// the last whole move of five), and each picture larger than the writer's
-// block of 65,536 pixels, which fills up in the middle of a row.
+// a true-colour picture as its own colours (widths of whole and broken moves
+// of five pixels), every row wider than the writer's piece of 4096 pixels.
 TEST(Converter, EveryDepthGoesOutAsImageMagickWritesIt)
 {
     if (!HaveTool("convert")) GTEST_SKIP() << "needs ImageMagick";

@@ -173,26 +173,6 @@ TEST(File, SaveReplacesTheOldFileOnlyOnCommit)
     EXPECT_EQ(FolderEntries(path), std::vector<std::string>{"picture.gif"});
 }
 
-// A large write goes out after what waits in the buffer, in its place.
-TEST(File, WritesAcrossTheBufferAndStraightFromLargeBlocks)
-{
-    std::string path = FreshPath("mixed.bin");
-    std::vector<uint8_t> data = Pattern(3 * kFileBufferSize);
-    const size_t pieces[] = {10, 2 * kFileBufferSize + 7, 20, kFileBufferSize, 5};
-    File file;
-    ASSERT_TRUE(FileCreate(file, path));
-    size_t at = 0;
-    for (size_t count : pieces) {
-        ASSERT_TRUE(FileWrite(file, data.data(), count));
-        at += count;
-        EXPECT_EQ(FileTell(file), at);
-    }
-    ASSERT_TRUE(FileCommit(file));
-    std::vector<uint8_t> wanted;
-    for (size_t count : pieces) wanted.insert(wanted.end(), data.begin(), data.begin() + static_cast<ptrdiff_t>(count));
-    EXPECT_TRUE(ReadFileBytes(path) == wanted);
-}
-
 TEST(File, FailedOrAbandonedSaveLeavesTheOldFileAndNoTemporary)
 {
     std::string path = FreshPath("keep.gif");

@@ -316,14 +316,6 @@ bool FileWrite(File& file, const void* from, size_t count)
 {
     if (file.fd < 0 || file.failed || !file.writing) return false;
     const uint8_t* in = static_cast<const uint8_t*>(from);
-    // A large write goes straight to the system, after what waits.
-    if (count >= kFileBufferSize) {
-        if (!FlushWrites(file)) return false;
-        bool ok = WriteAll(file.fd, in, count);
-        file.bufferOffset += count;
-        if (!ok) file.failed = true;
-        return ok;
-    }
     while (count > 0) {
         size_t room = kFileBufferSize - file.bufferEnd;
         size_t take = std::min(room, count);
