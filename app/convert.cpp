@@ -17,6 +17,9 @@
 #include <string>
 #include <strings.h>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/display.h"
 #include "core/image.h"
@@ -42,15 +45,16 @@ const char kHelp[] =
     "Reads a picture (any file the viewer opens) and writes it out.\n"
     "\n"
     "  velmorin-convert IN OUT       write the picture by OUT's extension: GIF, BMP,\n"
-    "                                PCX or JPG as the viewer's Save command does,\n"
-    "                                or PPM (binary, in the colours the viewer shows);\n"
+    "                                PCX or JPG (or JPEG) as the viewer's Save\n"
+    "                                command does, or PPM (binary, in the colours\n"
+    "                                the viewer shows), in any case;\n"
     "                                IN \"-\" reads standard input, OUT \"-\" writes\n"
     "                                standard output in the type --to names\n"
     "  velmorin-convert --to TYPE -o DIR FILE...\n"
     "                                write every FILE into the folder DIR as TYPE\n"
-    "                                (gif, bmp, pcx, jpg or ppm), its name kept and its\n"
-    "                                extension replaced; a file already there is\n"
-    "                                replaced unless it is one of the FILEs, a\n"
+    "                                (gif, bmp, pcx, jpg, jpeg or ppm), its name kept\n"
+    "                                and its extension replaced; a file already there\n"
+    "                                is replaced unless it is one of the FILEs, a\n"
     "                                second FILE of the same name is refused; a\n"
     "                                file that fails is reported and\n"
     "                                the rest are still converted\n"
@@ -127,17 +131,38 @@ void FillByteColours(ByteColours& table, uint32_t bitCount)
             std::memcpy(table.rgb[byte] + 3 * j, colours[(byte >> (8 - bitCount * (j + 1))) & mask], 3);
 }
 
-// A true-colour row's blue, green, red pixels as red, green, blue, in pieces.
+// count blue, green, red pixels as red, green, blue. With SSE2 five pixels
+// a move: green stays, red comes from two bytes on and blue from two back;
+// a move reads and writes 16 bytes, so it is made only where six pixels
+// remain, and the last byte it writes is the next move's first.
+void SwapToRgb(uint8_t* out, const uint8_t* in, uint32_t count)
+{
+    uint32_t done = 0;
+#if defined(__SSE2__)
+    const __m128i green = _mm_setr_epi8(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
+    const __m128i red = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
+    const __m128i blue = _mm_setr_epi8(0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0);
+    for (; done + 6 <= count; done += 5, in += 15, out += 15) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        __m128i reds = _mm_and_si128(_mm_srli_si128(v, 2), red);
+        __m128i blues = _mm_and_si128(_mm_slli_si128(v, 2), blue);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_and_si128(v, green), _mm_or_si128(reds, blues)));
+    }
+#endif
+    for (; done < count; ++done, in += 3, out += 3) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+    }
+}
+
+// A true-colour row's pixels as red, green, blue, in pieces.
 bool WriteTrueColourRow(File& out, const uint8_t* source, uint32_t width)
 {
     uint8_t piece[3 * kPpmPiecePixels];
     for (uint32_t x = 0; x < width;) {
         uint32_t count = std::min(kPpmPiecePixels, width - x);
-        for (uint32_t i = 0; i < count; ++i, source += 3) {
-            piece[3 * i] = source[2];
-            piece[3 * i + 1] = source[1];
-            piece[3 * i + 2] = source[0];
-        }
+        SwapToRgb(piece, source + 3 * size_t{x}, count);
         if (!FileWrite(out, piece, 3 * size_t{count})) return false;
         x += count;
     }
@@ -234,13 +259,16 @@ std::string LowerCase(std::string text)
     return text;
 }
 
-// The types written here, from the format table, then PPM: "gif, bmp, pcx or
-// ppm", each after prefix.
+// The types written here, from the format table, then PPM: "gif, bmp, pcx,
+// jpg, jpeg or ppm", each after prefix.
 std::string WrittenTypes(const char* prefix)
 {
     std::string list;
-    for (const FormatRow& row : Formats)
-        if (row.write != nullptr) list += (list.empty() ? "" : ", ") + (prefix + LowerCase(row.extension));
+    for (const FormatRow& row : Formats) {
+        if (row.write == nullptr) continue;
+        for (const char* extension : {row.extension, row.otherExtension})
+            if (extension != nullptr) list += (list.empty() ? "" : ", ") + (prefix + LowerCase(extension));
+    }
     return list + " or " + prefix + "ppm";
 }
 
@@ -489,11 +517,11 @@ struct OutputKind {
     std::string extension;   // lower case, without the dot
 };
 
-// --to's type: a written type's extension, in any case.
+// --to's type: a written type's extension, in any case; the outputs take it.
 OutputKind TypeNamed(const std::string& name, std::string& problem)
 {
     const FormatRow* row = FormatByExtension(name.c_str());
-    if (row != nullptr && row->write != nullptr) return {row->id, LowerCase(row->extension)};
+    if (row != nullptr && row->write != nullptr) return {row->id, LowerCase(name)};
     if (strcasecmp(name.c_str(), "ppm") == 0) return {kFormatNone, "ppm"};
     problem = "unknown type \"" + name + "\" for --to (" + WrittenTypes("") + ")";
     return {};

@@ -4,7 +4,9 @@
 #  - the viewer opening and showing it beside feh, on the same private Xvfb
 #    display: processor time (user + system) and peak resident size (VmHWM)
 #    of each process from its start until the picture is up and it idles;
-#  - velmorin-convert IN.jpg OUT.ppm beside djpeg -ppm: processor time;
+#  - velmorin-convert IN.jpg OUT.ppm beside djpeg -ppm: processor time (the
+#    converter holds the whole 72 MB picture, which djpeg never does: its
+#    page faults and background fill are most of the difference);
 #  - the 24-bit bitmap read of velmorin_bench (BmpRead/truecolour).
 # Each time is the median of RUNS runs (default 5).
 #   bench/jpeg_profile.sh [BUILD_DIR] [RUNS]

@@ -25,7 +25,7 @@ constexpr FormatRow kProgramFormats[] = {
     {kFormatPcx, "PCX", "PCX", "ZSoft (*.PCX)", ReadPcx, WritePcx, nullptr, PcxReport, kBadImageHeader, 5,
      {{kSubPcx30, "PCX 3.0"}, {kSubPcx28, "PCX 2.8", 1, 4, "holds at most 16 colours"}}},
     {kFormatJpeg, "JPG", "JPG", "JPEG (*.JPG)", ReadJpeg, WriteJpeg, ReportJpegFailure, JpegReport, kBadImageHeader, 3,
-     {{kSubJpeg, "JPEG 1.01"}, {kSubJpeg, "JPEG 1.01"}}},
+     {{kSubJpeg, "JPEG 1.01"}, {kSubJpeg, "JPEG 1.01"}}, "JPEG"},
     {kFormatGroup, "VLS", "VLS", "Velmorin (*.VLS)", nullptr, nullptr, nullptr, nullptr, kBadImageHeader, 0,
      {{kSubGroup, "Group"}, {kSubGroup, "Group"}}},
     {kFormatWave, "WAV", "WAV", "Audio (*.WAV)", nullptr, nullptr, nullptr, nullptr, kBadSoundFile, 1,
@@ -54,7 +54,9 @@ FormatRow* FormatById(FormatId id)
 FormatRow* FormatByExtension(const char* extension)
 {
     for (FormatRow& row : Formats)
-        if (strcasecmp(extension, row.extension) == 0) return &row;
+        if (strcasecmp(extension, row.extension) == 0 ||
+            (row.otherExtension != nullptr && strcasecmp(extension, row.otherExtension) == 0))
+            return &row;
     return nullptr;
 }
 

@@ -38,6 +38,9 @@ struct FormatRow {
     // with one sub-format names it twice. The Save As dialog lists every
     // format's sub-formats in the order of their ids.
     SubFormatEntry subFormats[2];
+    // Another extension of files in this format ("JPEG"), taken as the one
+    // above wherever a name's extension is looked up; the dialogs write the one above.
+    const char* otherExtension = nullptr;
 };
 
 // In id order, from 1 (checked at compile time). The group list and wave
@@ -47,7 +50,8 @@ extern std::vector<FormatRow> Formats;
 
 // The row of a format id; nullptr for kFormatNone and unknown ids.
 FormatRow* FormatById(FormatId id);
-// The row whose extension is this ("gif", "GIF"; without the dot); nullptr for none.
+// The row whose extension or other extension is this ("gif", "JPEG"; without
+// the dot, in any case); nullptr for none.
 FormatRow* FormatByExtension(const char* extension);
 // The row of the extension path ends in; nullptr for none.
 FormatRow* FormatOfPath(const std::string& path);

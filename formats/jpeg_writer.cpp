@@ -1,7 +1,8 @@
 // JPEG with a JFIF 1.01 header, compressed by libjpeg-turbo at the quality
 // of the "JPEG Quality" setting. True-colour rows go to the library as they
 // lie in memory; palette rows are first expanded through the picture's own
-// palette, one row at a time.
+// palette, one row at a time: to grey levels, one component, when every
+// entry of the palette is a grey, else to colours.
 // The file grows beside the target and replaces it only once it is whole.
 #include <csetjmp>
 #include <cstdio>
@@ -70,31 +71,42 @@ uint16_t Quality()
     return quality >= 1 && quality <= 100 ? quality : SettingsRecord{}.jpegQuality;
 }
 
-// One palette row (counted from the bottom) as blue, green, red pixels.
-void ExpandRow(const Rgb (&colours)[256], uint32_t row, uint8_t* line)
+// The palette index of pixel x of a row of bits-bit pixels.
+uint32_t IndexAt(const uint8_t* source, uint32_t x, uint32_t bits)
 {
-    const ImageRecord& image = CurrentImage;
-    const uint8_t* source = image.bits.data() + row * (size_t{image.rowBytes} + image.rowPad);
-    uint32_t width = static_cast<uint32_t>(image.infoHeader.width);
-    uint32_t bits = image.infoHeader.bitCount;
     uint32_t perByte = 8 / bits;
-    uint32_t mask = (1u << bits) - 1;
-    for (uint32_t x = 0; x < width; ++x, line += 3) {
-        uint32_t shift = 8 - bits * (x % perByte + 1);
-        const Rgb& colour = colours[(source[x / perByte] >> shift) & mask];
-        line[0] = colour.blue;
-        line[1] = colour.green;
-        line[2] = colour.red;
-    }
+    return (source[x / perByte] >> (8 - bits * (x % perByte + 1))) & ((1u << bits) - 1);
 }
 
-// The row the library takes next, top first.
-JSAMPROW NextRow(const Rgb (&colours)[256], uint32_t rowFromTop, uint8_t* line)
+// Whether every colour a palette picture's pixels can name is a grey.
+bool PaletteIsGrey(const Rgb (&colours)[256])
+{
+    uint32_t count = 1u << CurrentImage.infoHeader.bitCount;
+    for (uint32_t i = 0; i < count; ++i)
+        if (colours[i].red != colours[i].green || colours[i].green != colours[i].blue) return false;
+    return true;
+}
+
+// The row the library takes next, top first: a true-colour row as it lies,
+// a palette row as blue, green, red pixels or as grey levels.
+JSAMPROW NextRow(const Rgb (&colours)[256], bool grey, uint32_t rowFromTop, uint8_t* line)
 {
     ImageRecord& image = CurrentImage;
     uint32_t row = static_cast<uint32_t>(image.infoHeader.height) - 1 - rowFromTop;
-    if (image.infoHeader.bitCount == 24) return image.bits.data() + row * (size_t{image.rowBytes} + image.rowPad);
-    ExpandRow(colours, row, line);
+    uint8_t* source = image.bits.data() + row * (size_t{image.rowBytes} + image.rowPad);
+    uint32_t width = static_cast<uint32_t>(image.infoHeader.width);
+    uint32_t bits = image.infoHeader.bitCount;
+    if (bits == 24) return source;
+    for (uint32_t x = 0; x < width; ++x) {
+        const Rgb& colour = colours[IndexAt(source, x, bits)];
+        if (grey) {
+            line[x] = colour.red;
+        } else {
+            line[3 * x] = colour.blue;
+            line[3 * x + 1] = colour.green;
+            line[3 * x + 2] = colour.red;
+        }
+    }
     return line;
 }
 
@@ -127,13 +139,14 @@ ErrorCode Compress(Compression& c, uint8_t* line)
 
     cinfo.image_width = static_cast<JDIMENSION>(image.infoHeader.width);
     cinfo.image_height = static_cast<JDIMENSION>(image.infoHeader.height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_EXT_BGR;
+    bool grey = image.infoHeader.bitCount != 24 && PaletteIsGrey(c.colours);
+    cinfo.input_components = grey ? 1 : 3;
+    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, Quality(), TRUE);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = NextRow(c.colours, cinfo.next_scanline, line);
+        JSAMPROW row = NextRow(c.colours, grey, cinfo.next_scanline, line);
         jpeg_write_scanlines(&cinfo, &row, 1);
         RefreshStatusField(cinfo.next_scanline, kStatusProgress);
     }

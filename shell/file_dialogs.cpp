@@ -227,6 +227,7 @@ bool LoadFilterList(FileDialogKind kind, DialogBlock& block)
     for (const FormatRow& row : Formats) {
         std::string label = row.filterLabel;
         std::string pattern = std::string("*.") + row.extension;
+        if (row.otherExtension != nullptr) pattern += std::string(";*.") + row.otherExtension;
         if (used + label.size() + pattern.size() + 3 > sizeof block.filter) break;
         for (const std::string* part : {&label, &pattern}) {
             std::memcpy(block.filter + used, part->c_str(), part->size() + 1);

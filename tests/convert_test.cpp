@@ -71,18 +71,29 @@ TEST(Converter, WritesThePictureAsPpmInItsDisplayColours)
     EXPECT_EQ(ReadFileBytes(out)[14], 200);
 }
 
-// A true-colour picture goes out as its own colours, byte for byte what
-// ImageMagick makes of the same bitmap; wider than one piece of the writer.
-TEST(Converter, WritesATrueColourPictureAsItsOwnColours)
+// Every depth goes out byte for byte as ImageMagick writes the same bitmap:
+// a true-colour picture as its own colours (widths of whole and broken moves
+// of five pixels), every row wider than the writer's piece of 4096 pixels.
+TEST(Converter, EveryDepthGoesOutAsImageMagickWritesIt)
 {
     if (!HaveTool("convert")) GTEST_SKIP() << "needs ImageMagick";
-    std::string in = ScratchPath("true.bmp"), out = ScratchPath("true.ppm"), theirs = ScratchPath("theirs.ppm");
-    ASSERT_EQ(RunCommand("convert -seed 2 -size 4100x3 plasma:fractal -type TrueColor bmp3:'" + in + "' && convert '" +
-                         in + "' -depth 8 '" + theirs + "'"),
-              0);
-    Outcome run = Convert("'" + in + "' '" + out + "'");
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(ReadFileBytes(out) == ReadFileBytes(theirs));
+    const char* const kMakers[] = {
+        "-seed 2 -size 200x200 plasma:fractal -resize 4100x17! -type TrueColor",
+        "-seed 2 -size 200x200 plasma:fractal -resize 4099x17! -type TrueColor",
+        "-size 8001x11 pattern:checkerboard -type bilevel",
+        "-seed 1 -size 200x200 plasma:fractal -resize 8003x11! -colors 16 -type palette",
+        "-seed 1 -size 200x200 plasma:fractal -resize 8001x11! -colors 200 -type palette",
+    };
+    std::string in = ScratchPath("depth.bmp"), out = ScratchPath("depth.ppm"), theirs = ScratchPath("theirs.ppm");
+    for (const char* maker : kMakers) {
+        ASSERT_EQ(RunCommand(std::string("convert ") + maker + " bmp3:'" + in + "' && convert '" + in +
+                             "' -depth 8 '" + theirs + "'"),
+                  0)
+            << maker;
+        Outcome run = Convert("'" + in + "' '" + out + "'");
+        ASSERT_EQ(run.status, 0) << maker << ": " << run.err;
+        EXPECT_TRUE(ReadFileBytes(out) == ReadFileBytes(theirs)) << maker;
+    }
 }
 
 TEST(Converter, InfoPrintsEveryReportInFileOrder)
@@ -177,7 +188,7 @@ TEST(Converter, ABadCommandLineNamesItsProblemAndExitsWith2)
         {"--info", "missing file IN"},
         {"a.gif b.ppm c", "one file too many: c"},
         {"--bogus a.gif", "unknown option --bogus"},
-        {"a.gif b.txt", "OUT's extension \".txt\" names no type written here (.gif, .bmp, .pcx, .jpg or .ppm)"},
+        {"a.gif b.txt", "OUT's extension \".txt\" names no type written here (.gif, .bmp, .pcx, .jpg, .jpeg or .ppm)"},
         {"a.gif b.gif --info", "one file too many: b.gif"},
         {"--help x", "one file too many: x"},
         {"--version --help", "--info, --help and --version go alone"},
@@ -194,7 +205,7 @@ TEST(Converter, ABadCommandLineNamesItsProblemAndExitsWith2)
         {"--to bmp -o /tmp a.gif -", "\"-\" goes only in the form IN OUT"},
         {"--to bmp -o /dev/null a.gif", "-o /dev/null is no folder"},
         {"--to bmp -o /no/such/folder a.gif", "-o /no/such/folder is no folder"},
-        {"--to vls -o /tmp a.gif", "unknown type \"vls\" for --to (gif, bmp, pcx, jpg or ppm)"},
+        {"--to vls -o /tmp a.gif", "unknown type \"vls\" for --to (gif, bmp, pcx, jpg, jpeg or ppm)"},
         {"--to bmp -o /tmp a.gif --subformat 'PCX 3.0'", "\"PCX 3.0\" is no sub-format of BMP (Bitmap, Bitmap RLE)"},
         {"a.gif -", "OUT \"-\" needs --to TYPE"},
         {"--info a.gif -o /tmp", "--to and -o go only with converting"},

@@ -200,6 +200,38 @@ TEST(ConvertWrite, AFolderThatCannotBeWrittenKeepsItsFile)
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
 }
 
+// OUT's extension in any case picks the writer, JPEG's longer one too, and
+// so does --to, whose name the outputs take.
+TEST(ConvertWrite, EveryExtensionInAnyCasePicksItsWriter)
+{
+    std::string gif = SourceGif("in.gif", 8, 64, kSubGif89a);
+    struct Case {
+        const char* extension;
+        std::vector<uint8_t> start;
+    };
+    const std::vector<uint8_t> kGif{'G', 'I', 'F'}, kBmp{'B', 'M'}, kPcx{0x0A}, kJpeg{0xFF, 0xD8}, kPpm{'P', '6'};
+    const Case cases[] = {
+        {"gif", kGif},   {"GIF", kGif},   {"bmp", kBmp},   {"Bmp", kBmp},   {"pcx", kPcx},
+        {"PCX", kPcx},   {"jpg", kJpeg},  {"JPG", kJpeg},  {"jpeg", kJpeg}, {"JPEG", kJpeg},
+        {"JpEg", kJpeg}, {"ppm", kPpm},   {"PPM", kPpm},
+    };
+    for (const Case& c : cases) {
+        std::string out = ScratchPath(std::string("out.") + c.extension);
+        std::string messages;
+        ASSERT_EQ(Convert(gif + " " + out, &messages), 0) << c.extension << "\n" << messages;
+        std::vector<uint8_t> file = ReadFileBytes(out);
+        file.resize(c.start.size());
+        EXPECT_EQ(file, c.start) << c.extension;
+    }
+    std::string folder = ScratchPath("to-jpeg");
+    std::filesystem::create_directories(folder);
+    for (const char* type : {"jpeg", "JPG"}) {
+        ASSERT_EQ(Convert("--to " + std::string(type) + " -o " + folder + " " + gif), 0) << type;
+        std::string out = folder + "/in." + (type[0] == 'j' ? "jpeg" : "jpg");
+        EXPECT_EQ(ReadFileBytes(out).size() > 2 ? ReadFileBytes(out)[0] : 0, 0xFF) << out;
+    }
+}
+
 TEST(ConvertWrite, ANameThatDoesNotFitTheTypeIsABadCommandLine)
 {
     std::string gif = SourceGif("in.gif", 4, 16, kSubGif87a);

@@ -8,6 +8,7 @@
 #include "core/path_parts.h"
 #include "core/state.h"
 #include "formats/drivers.h"
+#include "formats/format_table.h"
 #include "platform/base/strings.h"
 #include "tests/support/gif_stream.h"
 #include "tests/support/test_support.h"
@@ -95,6 +96,24 @@ TEST(Drivers, ExtensionPicksTheReaderAndAnyOtherNameIsProbed)
         EXPECT_EQ(LoadByExtension(), kBadSoundFile) << name;
         EXPECT_EQ(Recorded.boxes.size(), 1u) << name;
     }
+}
+
+TEST(Drivers, EveryExtensionInAnyCaseNamesItsFormat)
+{
+    const std::pair<const char*, FormatId> cases[] = {
+        {"a.gif", kFormatGif},   {"A.GIF", kFormatGif},   {"a.Bmp", kFormatBmp},    {"a.pcx", kFormatPcx},
+        {"a.jpg", kFormatJpeg},  {"A.JPG", kFormatJpeg},  {"a.jpeg", kFormatJpeg},  {"A.JPEG", kFormatJpeg},
+        {"a.JpEg", kFormatJpeg}, {"a.vls", kFormatGroup}, {"A.WAV", kFormatWave},   {"a.jpe", kFormatNone},
+        {"a.jpegs", kFormatNone}, {"a.png", kFormatNone}, {"jpeg", kFormatNone},    {"a.", kFormatNone},
+    };
+    for (const auto& [name, format] : cases) {
+        const FormatRow* row = FormatOfPath(std::string("/pics/") + name);
+        EXPECT_EQ(row != nullptr ? row->id : kFormatNone, format) << name;
+    }
+    // A file named as a JPEG is the JPEG reader's to refuse.
+    Choose(kText, "cat.jpeg");
+    EXPECT_NE(LoadByExtension(), kOk);
+    EXPECT_EQ(ReportedFormat(), "JPG");
 }
 
 TEST(Drivers, GifNamedBmpFailsByNameButLoadsByContent)

@@ -85,6 +85,47 @@ TEST(JpegWriter, PalettePicturesAreExpandedThroughTheirPalette)
     }
 }
 
+// A palette picture whose every entry is a grey goes out as a one-component
+// JPEG, byte for byte cjpeg's of the same greys, which Pillow opens as mode
+// "L"; one colour in the palette keeps all three components. The pictures
+// are ImageMagick's, and a grey JPEG is read back first.
+TEST(JpegWriter, GreyPalettesGoOutAsGreyscale)
+{
+    if (!HaveTool("cjpeg") || !HaveTool("convert") || RunCommand("/usr/bin/python3 -c 'import PIL'") != 0)
+        GTEST_SKIP() << "needs cjpeg, ImageMagick and Pillow";
+    struct Case {
+        const char* file;
+        const char* maker;   // ImageMagick's options, before the file
+        const char* mode;
+        const char* type = "";   // before the file: "bmp3:" for a bitmap with a palette
+    };
+    const Case cases[] = {
+        {"grey.gif", "-size 37x23 gradient:black-white -colors 200", "L"},
+        {"grey.bmp", "-seed 4 -size 37x23 plasma:fractal -colorspace gray -type palette", "L", "bmp3:"},
+        {"bilevel.bmp", "-size 37x23 pattern:checkerboard -type bilevel", "L", "bmp3:"},
+        {"grey.jpg", "-seed 4 -size 37x23 plasma:fractal -colorspace Gray -quality 70", "L"},
+        {"one-colour.gif", "-size 37x23 gradient:black-white -colors 16 -fill red -draw 'point 3,3'", "RGB"},
+    };
+    std::string out = ScratchPath("out.jpg"), pnm = ScratchPath("theirs.pnm"), theirs = ScratchPath("theirs.jpg");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string in = ScratchPath(c.file);
+        ASSERT_EQ(RunCommand(std::string("convert ") + c.maker + " " + c.type + "'" + in + "'"), 0);
+        std::string output;
+        ASSERT_EQ(RunCommand(ConverterPath() + " '" + in + "' '" + out + "'", &output), 0) << output;
+        ASSERT_EQ(RunCommand("/usr/bin/python3 -c \"from PIL import Image; print(Image.open('" + out + "').mode)\"",
+                             &output),
+                  0);
+        EXPECT_EQ(output, std::string(c.mode) + "\n");
+        // The same pixels through cjpeg: a PGM of the greys, or a PPM.
+        std::string type = std::string(c.mode) == "L" ? "pgm:" : "ppm:";
+        ASSERT_EQ(RunCommand("convert '" + in + "' -depth 8 " + type + "'" + pnm + "' && cjpeg -quality 90 -outfile '" +
+                             theirs + "' '" + pnm + "'"),
+                  0);
+        EXPECT_TRUE(ReadFileBytes(out) == ReadFileBytes(theirs));
+    }
+}
+
 TEST(JpegWriter, AFailedSaveLeavesTheOldFile)
 {
     std::string path = ScratchPath("old.jpg");

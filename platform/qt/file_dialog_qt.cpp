@@ -129,11 +129,13 @@ struct Chooser {
 
 // The chooser in a directory with the type list, one type selected: it lists
 // the files of that type only (whatever the case of their extensions), and
-// offers no type beyond the list.
+// offers no type beyond the list. Each type shows its description; the
+// chooser matches the patterns put after it, which it is told to hide.
 void ShowDirectoryByType(QFileDialog& box, const QString& directory, const std::vector<std::string>& types,
-                         int32_t selection)
+                         const std::vector<std::string>& patterns, int32_t selection)
 {
     box.setOption(QFileDialog::DontUseNativeDialog);
+    box.setOption(QFileDialog::HideNameFilterDetails);
     QDir::Filters filter = box.filter();
     filter.setFlag(QDir::CaseSensitive, false);
     box.setFilter(filter);
@@ -141,7 +143,10 @@ void ShowDirectoryByType(QFileDialog& box, const QString& directory, const std::
     // it relative and hand back paths relative to it.
     box.setDirectory(QDir(directory).absolutePath());
     QStringList filters;
-    for (const std::string& text : types) filters << Text(text);
+    for (size_t i = 0; i < types.size(); ++i) {
+        QString pattern = i < patterns.size() ? Text(patterns[i]).replace(';', ' ') : QString();
+        filters << Text(types[i]) + " (" + pattern + ")";
+    }
     box.setNameFilters(filters);
     ShowType(box, selection);
     // The chooser would list the other files too, grayed.
@@ -162,7 +167,7 @@ bool ShowQtFileDialog(FileDialogState& dialog)
     bool hasDirectory = record.initialDir != nullptr && record.initialDir[0] != '\0';
     const DialogItem* types = FindDialogItem(dialog, kFileTypeList);
     ShowDirectoryByType(box, hasDirectory ? QString(record.initialDir) : QDir::currentPath(),
-                        types != nullptr ? types->listItems : std::vector<std::string>{},
+                        types != nullptr ? types->listItems : std::vector<std::string>{}, dialog.typePatterns,
                         types != nullptr ? types->selection : -1);
     chooser.types = box.findChild<QComboBox*>("fileTypeCombo");
     chooser.name = box.findChild<QLineEdit*>("fileNameEdit");
@@ -224,7 +229,7 @@ Rect MeasureQtFileDialog(bool save)
 }
 
 std::vector<std::string> ChooserListing(const std::string& directory, const std::vector<std::string>& types,
-                                        int32_t selection)
+                                        const std::vector<std::string>& patterns, int32_t selection)
 {
     QFileDialog box;
     auto* model = box.findChild<QFileSystemModel*>();
@@ -236,7 +241,7 @@ std::vector<std::string> ChooserListing(const std::string& directory, const std:
         if (QDir(loaded) == QDir(Text(directory))) wait.quit();
     });
     QTimer::singleShot(5000, &wait, &QEventLoop::quit);
-    ShowDirectoryByType(box, Text(directory), types, 0);
+    ShowDirectoryByType(box, Text(directory), types, patterns, 0);
     ShowType(box, selection);
     QModelIndex root = model->index(Text(directory));
     wait.exec();

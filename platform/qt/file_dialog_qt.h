@@ -10,8 +10,8 @@
 bool ShowQtFileDialog(FileDialogState& dialog);
 Rect MeasureQtFileDialog(bool save);
 
-// The files the chooser lists in a directory with these types (descriptions
-// with their patterns in parentheses) once the first, then the one at
-// selection, is chosen as the hook chooses it; sorted.
+// The files the chooser lists in a directory with these types (descriptions,
+// and the patterns of their files: "*.JPG;*.JPEG") once the first, then the
+// one at selection, is chosen as the hook chooses it; sorted.
 std::vector<std::string> ChooserListing(const std::string& directory, const std::vector<std::string>& types,
-                                        int32_t selection);
+                                        const std::vector<std::string>& patterns, int32_t selection);

@@ -37,6 +37,7 @@ FileDialogState MakeDialog(OpenFileRecord& record, bool save)
     for (const char* p = record.filter; p != nullptr && *p != '\0';) {
         types.emplace_back(p);
         p += std::strlen(p) + 1;
+        dialog.typePatterns.emplace_back(p);
         if (*p != '\0') p += std::strlen(p) + 1;
     }
     int32_t typeIndex = record.filterIndex >= 1 && record.filterIndex <= types.size()

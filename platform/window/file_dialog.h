@@ -102,6 +102,8 @@ struct FileDialogState {
     bool save = false;
     Rect rect{};                     // outer, on the screen
     std::vector<DialogItem> items;
+    // Each type's files, from the record's filter: "*.JPG;*.JPEG".
+    std::vector<std::string> typePatterns;
 };
 // The user picks an item of a list: it is selected and the hook hears of it.
 void UserChoosesListItem(DialogId dialog, uint16_t item, int32_t index);

@@ -86,6 +86,8 @@ TEST_F(FileDialogsTest, TheFilterListIsSplitOnItsLastCharacter)
     ASSERT_EQ(parts.size(), 12u);
     EXPECT_EQ(parts[0], "CompuServe (*.GIF)");
     EXPECT_EQ(parts[1], "*.GIF");
+    EXPECT_EQ(parts[6], "JPEG (*.JPG)");
+    EXPECT_EQ(parts[7], "*.JPG;*.JPEG");
     EXPECT_EQ(parts[8], "Velmorin (*.VLS)");
     EXPECT_EQ(parts[11], "*.WAV");
 
@@ -141,18 +143,22 @@ TEST_F(FileDialogsTest, TheChooserIsCentredByItsOwnSize)
     EXPECT_EQ(placed.right - placed.left, 624);
 }
 
-// Under a type the chooser lists that type's files only, in either case.
+// Under a type the chooser lists that type's files only, in either case,
+// and JPEG's under either of its extensions.
 TEST_F(FileDialogsTest, TheChooserListsOnlyTheChosenType)
 {
     std::string folder = ScratchPath("listed");
     std::filesystem::create_directories(folder);
-    for (const char* name : {"a.gif", "B.GIF", "c.pcx", "d.Gif", "e.bmp", "f.txt"}) WriteFileBytes(folder + "/" + name, {0});
-    const std::vector<std::string> types = {"CompuServe (*.GIF)", "MicroSoft (*.BMP)", "ZSoft (*.PCX)"};
+    for (const char* name : {"a.gif", "B.GIF", "c.pcx", "d.Gif", "e.bmp", "f.txt", "g.jpg", "h.JPEG", "i.Jpeg", "j.jpe"})
+        WriteFileBytes(folder + "/" + name, {0});
+    const std::vector<std::string> types = {"CompuServe (*.GIF)", "MicroSoft (*.BMP)", "ZSoft (*.PCX)", "JPEG (*.JPG)"};
+    const std::vector<std::string> patterns = {"*.GIF", "*.BMP", "*.PCX", "*.JPG;*.JPEG"};
     HostOps saved = Host;
     StartQtHost();
     Host = saved;
-    EXPECT_EQ(ChooserListing(folder, types, 0), (std::vector<std::string>{"B.GIF", "a.gif", "d.Gif"}));
-    EXPECT_EQ(ChooserListing(folder, types, 2), (std::vector<std::string>{"c.pcx"}));
+    EXPECT_EQ(ChooserListing(folder, types, patterns, 0), (std::vector<std::string>{"B.GIF", "a.gif", "d.Gif"}));
+    EXPECT_EQ(ChooserListing(folder, types, patterns, 2), (std::vector<std::string>{"c.pcx"}));
+    EXPECT_EQ(ChooserListing(folder, types, patterns, 3), (std::vector<std::string>{"g.jpg", "h.JPEG", "i.Jpeg"}));
 }
 
 TEST_F(FileDialogsTest, ChangingTheTypePicksASubFormatAndRewritesTheExtension)
