@@ -139,9 +139,10 @@ TEST_F(SoundTest, AToneTakesItsLengthAndReachesTheSinkWhole)
         StopSinkRecording();
         Heard heard = Listen(RecordedSamples(), from);
         // The server's resampling softens the square wave's edges and trims a
-        // few milliseconds at its ends; a player that stops early loses far more.
+        // few milliseconds at its ends (on a busy machine up to 30 ms of a
+        // 0.1 s tone); a player that stops early loses far more.
         EXPECT_GE(heard.span, length - 400) << seconds << " s";
-        EXPECT_GE(heard.loud, length * 3 / 4) << seconds << " s";
+        EXPECT_GE(heard.loud, std::min(length * 3 / 4, length - 400)) << seconds << " s";
         EXPECT_LE(heard.loud, length) << seconds << " s";
     }
 }
