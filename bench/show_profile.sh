@@ -49,19 +49,29 @@ if until_idle: args = args[1:]
 child = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 def ran():
     with open(f"/proc/{child.pid}/schedstat") as f: return int(f.read().split()[0])
+def state():
+    with open(f"/proc/{child.pid}/stat") as f: return f.read().rsplit(")", 1)[1].split()[0]
+def alive():
+    # A viewer that ends by itself would otherwise be waited for for ever.
+    if state() == "Z": sys.exit(f"{args[-1]}: the viewer ended by itself")
 def sleeping():
-    with open(f"/proc/{child.pid}/stat") as f: return f.read().rsplit(")", 1)[1].split()[0] == "S"
+    alive()
+    return state() == "S"
 def window_shown():
     search = ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(child.pid), "--name", ""]
     return subprocess.run(search, capture_output=True).returncode == 0
 if until_idle:
     # Start-up may wait a while for the display (under callgrind above all).
-    while not window_shown(): time.sleep(0.2)
+    while not window_shown():
+        alive()
+        time.sleep(0.2)
+    # Under callgrind the viewer's idle timers cost tens of times more.
+    idle_ns = 2_000_000 * (5 if args[0] == "valgrind" else 1)
     last, quiet = ran(), 0
     while quiet < 10:
         time.sleep(0.2)
         now = ran()
-        if sleeping() and now - last < 2_000_000: quiet += 1
+        if sleeping() and now - last < idle_ns: quiet += 1
         else: quiet, last = 0, now
     child.send_signal(signal.SIGTERM)
 _, _, usage = os.wait4(child.pid, 0)

@@ -62,6 +62,9 @@ without a window.]])
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The viewer loads these when it first plays a sound, so the programs' own
+# dependencies do not name them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsndfile1, libpulse0")
 # Without it Qt shows the window through XWayland only, or not at all where
 # a Wayland desktop runs no X server.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)

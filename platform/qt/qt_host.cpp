@@ -16,6 +16,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPixmap>
+#include <QResource>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -401,11 +403,17 @@ TopWidget* TopOf(WindowId window)
 }
 
 // Each size drawn for itself, so the window manager scales none of them.
+// They are held decoded (blue, green, red, alpha a pixel): decoding six
+// PNGs cost start-up more than all the rest of the icon's work.
 QIcon ApplicationIcon()
 {
     QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/velmorin-%1.png").arg(size), QSize(size, size));
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        QByteArray pixels = QResource(QStringLiteral(":/icons/velmorin-%1.bgra").arg(size)).uncompressedData();
+        if (pixels.size() != size * size * 4) continue;
+        QImage image(reinterpret_cast<const uchar*>(pixels.constData()), size, size, QImage::Format_ARGB32);
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
     return icon;
 }
 // Menus whose items changed since the toolkit last showed them.

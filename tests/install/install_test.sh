@@ -108,6 +108,10 @@ package)
   for library in libc6 libqt6widgets6; do
     [[ $depends == *"$library ("* ]] || fail "the package does not depend on $library: $depends"
   done
+  # Loaded at the first sound, so no program's own dependencies name them.
+  for library in libsndfile1 libpulse0; do
+    [[ ", $depends," == *", $library,"* ]] || fail "the package does not depend on $library: $depends"
+  done
   [ "$(dpkg-deb -f "$deb" Maintainer)" = "Velmorin developers <velmorin@example.org>" ] ||
     fail "the package's maintainer is '$(dpkg-deb -f "$deb" Maintainer)'"
   [ "$(dpkg-deb -f "$deb" Recommends)" = qt6-wayland ] ||
