@@ -628,7 +628,10 @@ void Flush(WindowId window)
     if (focusMovedSinceWholeDraw && QRegion(client->rect()).subtracted(client->unshown).isEmpty()) {
         focusMovedSinceWholeDraw = false;
         client->unshown = QRegion();
+        // The client paints opaquely, so the toolkit leaves it out of its
+        // parent's repaint: it is drawn on its own.
         top->repaint();
+        client->repaint();
     } else {
         // The update request is what sends a frame painted outside the
         // toolkit's turn on to the display.
