@@ -2,8 +2,9 @@
 # JPEG side by side, in one run, on a 24-megapixel photo-like picture
 # (6000 x 4000, made with ImageMagick):
 #  - the viewer opening and showing it beside feh, on the same private Xvfb
-#    display: processor time (user + system) and peak resident size (VmHWM)
-#    of each process from its start until the picture is up and it idles;
+#    display: processor time (the run time of its threads) and peak resident
+#    size (VmHWM) of each process from its start until the picture is up and
+#    it idles;
 #  - velmorin-convert IN.jpg OUT.ppm beside djpeg -ppm: processor time;
 #  - the 24-bit bitmap read of velmorin_bench (BmpRead/truecolour).
 # Each time is the median of RUNS runs (default 5).
@@ -25,7 +26,6 @@ for _ in $(seq 100); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; slee
 export DISPLAY=$display XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
-ticks=$(getconf CLK_TCK)
 # Processor seconds and peak kB of the program once its window is up and it
 # has used no processor time for a whole second.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
@@ -38,8 +38,9 @@ until_idle() {
         [ "$now" = "$last" ] && break
         last=$now
     done
-    awk -v t="$now" -v hz="$ticks" -v kb="$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")" \
-        'BEGIN { printf "%.3f %d\n", t / hz, kb }'
+    # The threads' own counts, in nanoseconds, are finer than the ticks.
+    awk -v kb="$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")" \
+        '{ ns += $1 } END { printf "%.4f %d\n", ns / 1e9, kb }' /proc/"$pid"/task/*/schedstat
     kill "$pid"
     wait "$pid" 2>/dev/null || true
 }
@@ -61,7 +62,7 @@ convert_cpu=$(median <"$work/convert"); djpeg_cpu=$(median <"$work/djpeg")
 awk -v vc="$viewer_cpu" -v fc="$feh_cpu" -v vk="$viewer_kb" -v fk="$feh_kb" -v cc="$convert_cpu" -v dc="$djpeg_cpu" '
 BEGIN {
     printf "%-34s %10s %10s %8s\n", "6000 x 4000 JPEG", "velmorin", "other", "ratio"
-    printf "%-34s %10.2f %10.2f %8.2f  (feh; at most 1.0 wanted)\n", "show on X: processor s", vc, fc, vc / fc
+    printf "%-34s %10.3f %10.3f %8.2f  (feh; at most 1.0 wanted)\n", "show on X: processor s", vc, fc, vc / fc
     printf "%-34s %10d %10d %8.2f  (feh; at most 0.6 wanted)\n", "show on X: peak resident kB", vk, fk, vk / fk
     printf "%-34s %10.2f %10.2f %8.2f  (djpeg; at most 1.05 wanted)\n", "to PPM: processor s", cc, dc, cc / dc
 }'
