@@ -2,11 +2,12 @@
 # JPEG side by side, in one run, on a 24-megapixel photo-like picture
 # (6000 x 4000, made with ImageMagick):
 #  - the viewer opening and showing it beside feh, on the same private Xvfb
-#    display: processor time (user + system) and peak resident size (VmHWM)
-#    of each process from its start until the picture is up and it idles;
+#    display: processor time (the run time of its threads) and peak resident
+#    size (VmHWM) of each process from its start until the picture is up and
+#    it idles;
 #  - velmorin-convert IN.jpg OUT.ppm beside djpeg -ppm: processor time (the
 #    converter holds the whole 72 MB picture, which djpeg never does: its
-#    page faults and background fill are most of the difference);
+#    page faults are most of the difference);
 #  - the 24-bit bitmap read of velmorin_bench (BmpRead/truecolour).
 # Each time is the median of RUNS runs (default 5).
 #   bench/jpeg_profile.sh [BUILD_DIR] [RUNS]
@@ -19,13 +20,14 @@ trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 
 convert -size 1500x1000 -seed 3 plasma:fractal -resize 6000x4000 -attenuate 0.4 +noise Gaussian \
     -quality 90 "$work/photo.jpg"
-Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+# -noreset: the server would otherwise reset as each program leaves, and
+# refuse the next one while it does.
+Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 export DISPLAY=$display XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
-ticks=$(getconf CLK_TCK)
 # Processor seconds and peak kB of the program once its window is up and it
 # has used no processor time for a whole second.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
@@ -38,8 +40,9 @@ until_idle() {
         [ "$now" = "$last" ] && break
         last=$now
     done
-    awk -v t="$now" -v hz="$ticks" -v kb="$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")" \
-        'BEGIN { printf "%.3f %d\n", t / hz, kb }'
+    # The threads' own counts, in nanoseconds, are finer than the ticks.
+    awk -v kb="$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")" \
+        '{ ns += $1 } END { printf "%.4f %d\n", ns / 1e9, kb }' /proc/"$pid"/task/*/schedstat
     kill "$pid"
     wait "$pid" 2>/dev/null || true
 }
@@ -61,7 +64,7 @@ convert_cpu=$(median <"$work/convert"); djpeg_cpu=$(median <"$work/djpeg")
 awk -v vc="$viewer_cpu" -v fc="$feh_cpu" -v vk="$viewer_kb" -v fk="$feh_kb" -v cc="$convert_cpu" -v dc="$djpeg_cpu" '
 BEGIN {
     printf "%-34s %10s %10s %8s\n", "6000 x 4000 JPEG", "velmorin", "other", "ratio"
-    printf "%-34s %10.2f %10.2f %8.2f  (feh; at most 1.0 wanted)\n", "show on X: processor s", vc, fc, vc / fc
+    printf "%-34s %10.3f %10.3f %8.2f  (feh; at most 1.0 wanted)\n", "show on X: processor s", vc, fc, vc / fc
     printf "%-34s %10d %10d %8.2f  (feh; at most 0.6 wanted)\n", "show on X: peak resident kB", vk, fk, vk / fk
     printf "%-34s %10.2f %10.2f %8.2f  (djpeg; at most 1.05 wanted)\n", "to PPM: processor s", cc, dc, cc / dc
 }'

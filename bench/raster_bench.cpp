@@ -77,7 +77,7 @@ double ProcessorSeconds()
 
 double CopySeconds()
 {
-    const std::vector<uint8_t>& bits = CurrentImage.bits;
+    const PixelBlock& bits = CurrentImage.bits;
     std::vector<uint8_t> to(bits.size());
     double best = 1e9;
     for (int i = 0; i < 20; ++i) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <new>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "core/display.h"
 #include "core/load_steps.h"
 #include "core/state.h"
@@ -37,7 +40,7 @@ void DeletePalette(Palette& palette)
 
 void FreeBits()
 {
-    std::vector<uint8_t>().swap(CurrentImage.bits);
+    PixelBlock().swap(CurrentImage.bits);
 }
 
 } // namespace
@@ -324,6 +327,18 @@ uint64_t PixelBlockBytes(const BitmapInfoHeader& header)
     return (row + RowPadding(header)) * static_cast<uint32_t>(header.height);
 }
 
+// The block's pages made present in one call, before the reader writes them
+// row by row: a page fault for each 4 KB of a 72 MB photo would cost the
+// decoder a good part of its time. Where the system cannot, they fault in as
+// they are written.
+void MapInAdvance(PixelBlock& block)
+{
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    uintptr_t first = (reinterpret_cast<uintptr_t>(block.data()) + page - 1) & ~(page - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(block.data()) + block.size()) & ~(page - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+}
+
 ErrorCode CheckBlockSize(uint64_t bytes)
 {
     if (bytes <= PictureByteLimit) return kOk;
@@ -348,12 +363,13 @@ ErrorCode AllocateBits()
     FreeBits();
     uint64_t size = PixelBlockBytes(image.infoHeader);
     if (ErrorCode code = CheckBlockSize(size); code != kOk) return code;
-    // Allocated and filled with the background in one pass.
     try {
-        image.bits.assign(size, BackgroundByte());
+        image.bits.resize(size);
     } catch (const std::bad_alloc&) {
         return kBitmapMemory;
     }
+    MapInAdvance(image.bits);
+    if (BackgroundByte() != 0) FillWithBackground();
     return kOk;
 }
 

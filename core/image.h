@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/display.h"
+#include "core/pixel_block.h"
 #include "platform/base/file.h"
 
 struct BitmapInfoHeader {
@@ -43,7 +44,7 @@ struct ImageRecord {
     BitmapInfoHeader infoHeader;
     bool hasBitmapInfo;
     BitmapInfo bitmapInfo;
-    std::vector<uint8_t> bits;      // bottom-up rows, each rowBytes + rowPad long
+    PixelBlock bits;                // bottom-up rows, each rowBytes + rowPad long
     bool deviceBitmap;              // a picture exists
     uint16_t colorUsage;            // 1: the colour table holds palette indices
     uint32_t rowBytes;

@@ -34,7 +34,11 @@ constexpr int kMaxScans = 200;
 // of many empty scans over a large picture is refused before it costs seconds.
 constexpr uint64_t kScanBlocksPerByte = 64;
 constexpr uint64_t kScanPassesFree = 8;
-constexpr size_t kInputChunk = 16384;
+// The library takes its fast path through the Huffman codes only while the
+// worst case of a whole block group (a few KB) is in hand, so each chunk's
+// end is decoded slowly; a large chunk keeps that end a small share. Being
+// larger than the file layer's buffer, it is also read straight into place.
+constexpr size_t kInputChunk = 262144;
 constexpr uint8_t kFakeEndOfImage[2] = {0xFF, JPEG_EOI};
 
 // Everything one decoding holds. The library escapes to WithEscape by

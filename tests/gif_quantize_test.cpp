@@ -66,7 +66,7 @@ TEST(GifQuantize, APhotoIsWithinOneDecibelOfImageMagick)
             << output;
         ASSERT_EQ(LoadWith(ReadBmp, source), 0);
         std::vector<Rgb> original = PictureColours();
-        std::vector<uint8_t> bits = CurrentImage.bits;
+        PixelBlock bits = CurrentImage.bits;
         std::string ours = ScratchPath("ours.gif");
         ASSERT_EQ(SaveGif(ours), 0);
         EXPECT_EQ(CurrentImage.infoHeader.bitCount, 24) << "the picture stays true colour";

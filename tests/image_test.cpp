@@ -104,6 +104,30 @@ TEST(Image, FillWithBackground)
     }
 }
 
+// A new block holds only the background, even where it reuses memory that
+// held an earlier picture: small blocks come from the heap, large ones from
+// the system.
+TEST(Image, ANewPictureHoldsOnlyTheBackground)
+{
+    struct Case {
+        int32_t width, height;
+        uint8_t background;
+    };
+    const Case cases[] = {{61, 64, 0}, {61, 64, 0x1A}, {1000, 1100, 0}, {1000, 1100, 0x1A}};
+    ResetCore();
+    for (const Case& c : cases) {
+        for (int round = 0; round < 2; ++round) {
+            CurrentImage.backgroundIndex = c.background;
+            ASSERT_EQ(BuildBitmapInfo(c.width, c.height, 8, 256), kOk);
+            size_t wrong = static_cast<size_t>(std::count_if(CurrentImage.bits.begin(), CurrentImage.bits.end(),
+                                                             [&](uint8_t b) { return b != c.background; }));
+            EXPECT_EQ(wrong, 0u) << c.width << " x " << c.height << ", background " << int{c.background};
+            std::fill(CurrentImage.bits.begin(), CurrentImage.bits.end(), 0x5C);   // what the next one may reuse
+        }
+    }
+    ResetCore();
+}
+
 TEST(Image, ClearingAnEmptyPictureDoesNotRepaintTheWindow)
 {
     ResetCore();

@@ -318,7 +318,7 @@ TEST_F(CropTest, TrueColourCutsKeepWholePixels)
 TEST_F(CropTest, ATopOnlyCutMovesNoBytes)
 {
     MakePicture(23, 11, 8, FixtureColours(256), FixtureIndices(23, 11, 256), kSubBitmap);
-    std::vector<uint8_t> before = CurrentImage.bits;
+    PixelBlock before = CurrentImage.bits;
     const uint8_t* block = CurrentImage.bits.data();
     ASSERT_TRUE(CropImage(0, 4, 0, 0));
     EXPECT_EQ(CurrentImage.bits.data(), block);
@@ -329,7 +329,7 @@ TEST_F(CropTest, ATopOnlyCutMovesNoBytes)
 TEST_F(CropTest, RefusalsAndEdgesOfTheCut)
 {
     MakePicture(23, 11, 8, FixtureColours(256), FixtureIndices(23, 11, 256), kSubBitmap);
-    std::vector<uint8_t> before = CurrentImage.bits;
+    PixelBlock before = CurrentImage.bits;
     EXPECT_TRUE(CropImage(-50, 0, 30, 0));            // a negative margin never lets the other cut past the edge
     EXPECT_TRUE(CropImage(0, 6, 0, 5));               // nothing would be left
     EXPECT_EQ(CurrentImage.bits, before);

@@ -211,7 +211,7 @@ TEST_F(ZoomTest, ZoomKeysKeepFullScreenWhereFitShowsThePictureWhole)
 // pixels select the same margins, and the cut leaves the same picture.
 TEST_F(ZoomTest, CropAtHalfAndDoubleCutsWhatItCutsAtActualSize)
 {
-    std::vector<uint8_t> atActualSize;
+    PixelBlock atActualSize;
     struct Zoom {
         uint16_t key;
         int presses;
