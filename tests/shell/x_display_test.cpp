@@ -313,7 +313,9 @@ TEST(XDisplayTest, DuringALoadTheMenuShowsOpenAndExitGrayed)
 TEST(XDisplayTest, ALoadWithoutSharingShowsItsProgressAndRows)
 {
     REQUIRE_X_TOOLS();
-    std::string picture = MakeBandPcx("long.pcx", 32000, 128);   // bands 1 to 250
+    // Half a second of load at least: the screen, up to a frame behind the
+    // decoder, is then caught part way.
+    std::string picture = MakeLongTopDownBmp("long.bmp", 4000000);
     std::string shot = ScratchPath("loading.ppm"), state = ScratchPath("state.txt");
     std::string body = "file=" + picture + " fraction=40\n$viewer $file & pid=$!\n" + kRunUntilPartWayThroughFile +
                        "echo \"$pos of $size\" > " + state + "\n"
@@ -322,10 +324,9 @@ TEST(XDisplayTest, ALoadWithoutSharingShowsItsProgressAndRows)
     ASSERT_GT(screen.width, 0);
     int percent = ProgressShown(screen);
     EXPECT_TRUE(percent > 20 && percent < 90) << percent << "% shown, stopped at " << ReadFileText(state);
-    // The rows decoded so far: the first two bands fill the view's top.
-    EXPECT_EQ(screen.Count(BandColour(1)), 64 * 128);
+    // The rows decoded so far fill the view's top, the second band whole.
+    EXPECT_GE(screen.Count(BandColour(1)), 64 * 128);
     EXPECT_EQ(screen.Count(BandColour(2)), 64 * 128);
-    EXPECT_EQ(screen.Count(BandColour(250)), 0);
 }
 
 // Runs the viewer on these arguments; once the script lines `ready` have

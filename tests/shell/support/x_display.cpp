@@ -224,6 +224,23 @@ std::string MakeLongBmp(const std::string& name, int32_t height)
     return path;
 }
 
+std::string MakeLongTopDownBmp(const std::string& name, int32_t height)
+{
+    constexpr uint32_t kOffset = 14 + 40 + 8;
+    constexpr uint32_t kStride = kWidth / 8;
+    uint32_t bytes = kStride * static_cast<uint32_t>(height);
+    Bytes file;
+    file.text("BM").u32le(kOffset + bytes).u32le(0).u32le(kOffset);
+    file.u32le(40).u32le(kWidth).u32le(static_cast<uint32_t>(-height)).u16le(1).u16le(1);
+    file.u32le(0).u32le(bytes).u32le(0).u32le(0).u32le(2).u32le(0);
+    for (Colour c : {BandColour(1), BandColour(2)}) file.u8(ColourBlue(c)).u8(ColourGreen(c)).u8(ColourRed(c)).u8(0);
+    file.data.reserve(file.size() + bytes);
+    for (int32_t y = 0; y < height; ++y) file.repeat(y >= 128 && y < 256 ? 0xFF : 0x00, kStride);
+    std::string path = ScratchPath(name);
+    WriteFileBytes(path, file.data);
+    return path;
+}
+
 std::string MakeBandPcx(const std::string& name, int32_t height, int32_t bandRows)
 {
     Bytes file;

@@ -63,4 +63,7 @@ std::string MakeBandBmp(const std::string& name, int32_t height, int32_t bandRow
 // A 64-pixel wide two-colour bitmap, every row BandColour(1) on the left and
 // BandColour(2) on the right: many rows for little memory, a load that lasts.
 std::string MakeLongBmp(const std::string& name, int32_t height);
+// The same stored top down, every row in BandColour(1) but rows 128 to 255
+// in BandColour(2): a load that lasts, whose first rows come first.
+std::string MakeLongTopDownBmp(const std::string& name, int32_t height);
 Colour BandColour(uint8_t index);
