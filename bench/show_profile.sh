@@ -22,9 +22,8 @@ convert -seed 11 -size 3200x$((240 * count / 10)) plasma:fractal -crop 320x240 +
     "$work/tile_%03d.gif"
 convert -seed 7 -size 4096x4096 plasma:fractal -colors 256 "$work/photo.gif"
 tiles=("$work"/tile_*.gif)
-# A delay entry holds for the next picture only.
-printf '0\n%s\n' "${tiles[@]}" >"$work/show.vls"
-{ echo 0; echo "${tiles[0]}"; } >"$work/one.vls"
+printf '%s\n' "${tiles[@]}" >"$work/show.vls"
+echo "${tiles[0]}" >"$work/one.vls"
 
 display=:$((200 + RANDOM % 400))
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
@@ -32,14 +31,16 @@ xvfb=$!
 for _ in $(seq 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 export DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_CONFIG_HOME/velmorin" "$XDG_RUNTIME_DIR"
-# Looping is on by default: a show would never end.
-printf '[velmorin]\nContinuous Looping=NO\n' >"$XDG_CONFIG_HOME/velmorin/velmorin.ini"
+# Looping is on by default: a show would never end. A delay entry in the
+# list would hold for the next picture only; the setting holds for all.
+printf '[velmorin]\nContinuous Looping=NO\nDelay Time=0\n' >"$XDG_CONFIG_HOME/velmorin/velmorin.ini"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 # Runs a program and prints its processor seconds (user + system, from
 # wait4). With --until-idle it is stopped once its window is shown and it
-# sleeps and has run less than 2 ms over the last two seconds: the viewer
-# never ends by itself.
+# sleeps and has run less than IDLE_MS (2) over the last two seconds: the
+# viewer never ends by itself. Under callgrind an idle viewer still runs a
+# few milliseconds a second.
 measure() {
     python3 - "$@" <<'PY'
 import os, signal, subprocess, sys, time
@@ -65,13 +66,11 @@ if until_idle:
     while not window_shown():
         alive()
         time.sleep(0.2)
-    # Under callgrind the viewer's idle timers cost tens of times more.
-    idle_ns = 2_000_000 * (5 if args[0] == "valgrind" else 1)
     last, quiet = ran(), 0
     while quiet < 10:
         time.sleep(0.2)
         now = ran()
-        if sleeping() and now - last < idle_ns: quiet += 1
+        if sleeping() and now - last < float(os.environ.get("IDLE_MS", "2")) * 1e6: quiet += 1
         else: quiet, last = 0, now
     child.send_signal(signal.SIGTERM)
 _, _, usage = os.wait4(child.pid, 0)
@@ -91,7 +90,7 @@ cost() {
     fi
     rm -f "$work/out.cg"
     local tool=(valgrind --tool=callgrind --callgrind-out-file="$work/out.cg")
-    if [ "$program" = feh ]; then measure "${tool[@]}" "${command[@]}"; else measure --until-idle "${tool[@]}" "${command[@]:1}"; fi >/dev/null
+    if [ "$program" = feh ]; then measure "${tool[@]}" "${command[@]}"; else IDLE_MS=40 measure --until-idle "${tool[@]}" "${command[@]:1}"; fi >/dev/null
     sed -n 's/^summary: //p' "$work/out.cg"
 }
 

@@ -20,7 +20,10 @@ void ResetScrollBars()
     for (WindowId bar : {Shell.hScrollBar, Shell.vScrollBar}) {
         SetScrollBarRange(bar, 0, 0, false);
         SetScrollBarPosition(bar, 0, false);
-        MoveWindowTo(bar, 0, 0, 0, 0, true);
+        // A show's step clears the empty picture once for every reader that
+        // does not take its file: a bar already put away stays as it is.
+        Rect place = WindowRect(bar);
+        if (place.left != 0 || place.top != 0 || place.right != 0 || place.bottom != 0) MoveWindowTo(bar, 0, 0, 0, 0, true);
     }
 }
 

@@ -198,6 +198,12 @@ std::string FieldContent(StatusField field)
     }
 }
 
+bool Holds(const Rect& outer, const Rect& inner)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
 bool IsField(StatusField field)
 {
     return field >= kStatusFileName && field <= kStatusMode;
@@ -265,15 +271,18 @@ void PaintStatusBar()
     if (StatusBarLayout.shown && RectsMeet(client, painting.paint)) {
         DeviceContext& dc = *painting.dc;
         const Rect& paint = painting.paint;
-        PaintFrame(dc, paint, client.right, client.bottom);
+        // A progress bar's growth lies inside its box: the frame and the
+        // other boxes around it are as they were.
+        bool inProgressBox = Holds(InnerArea(kStatusProgress), paint);
+        if (!inProgressBox) PaintFrame(dc, paint, client.right, client.bottom);
         FontId previousFont = SelectFontInto(dc, StatusBarLayout.font);
         dc.textColour = SystemColour(COLOR_BTNTEXT);
         dc.backColour = SystemColour(COLOR_BTNFACE);
         dc.transparentBack = true;
         dc.textAlign = TA_CENTER;
-        PaintNameField(dc, paint);
+        if (!inProgressBox) PaintNameField(dc, paint);
         PaintProgressField(dc, paint);
-        PaintModeField(dc, paint);
+        if (!inProgressBox) PaintModeField(dc, paint);
         SelectFontInto(dc, previousFont);
         // A paint covers a box whole whenever its content changed (every
         // change invalidates the whole box), or the strip by which a bar grew.
@@ -318,19 +327,22 @@ void InvalidateStatusBarField(StatusField field)
 void RepaintStatusBarField(StatusField field)
 {
     if (!StatusBarLayout.shown) return;
+    WindowId bar = Shell.statusBar;
     // Without CPU sharing a load's refreshes are the only times its progress
     // reaches the screen; they repaint as they come.
-    if (Settings.cpuSharingEnabled && IsField(field) && !WindowNeedsPaint(Shell.statusBar)) {
+    if (Settings.cpuSharingEnabled && IsField(field)) {
         if (drawnContent[BoxOf(field)] == FieldContent(field)) {
-            // The update request still reaches the screen, with nothing new to paint.
-            ShowPaintedNow(Shell.statusBar);
+            // The update request still reaches the screen, with only what
+            // others left invalid to paint.
+            if (WindowNeedsPaint(bar)) UpdateWindowNow(bar);
+            else ShowPaintedNow(bar);
             return;
         }
-        if (field == kStatusProgress && InvalidateProgressGrowth()) {
-            UpdateWindowNow(Shell.statusBar);
+        if (field == kStatusProgress && !WindowNeedsPaint(bar) && InvalidateProgressGrowth()) {
+            UpdateWindowNow(bar);
             return;
         }
     }
     InvalidateStatusBarField(field);
-    UpdateWindowNow(Shell.statusBar);
+    UpdateWindowNow(bar);
 }

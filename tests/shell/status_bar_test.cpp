@@ -120,6 +120,31 @@ TEST_F(StatusBarTest, ProgressGrowsOnePixelPerPercent)
     EXPECT_TRUE(drawn.empty()) << AllTexts();
 }
 
+// A show refreshes its name and mode for every picture, mostly unchanged,
+// and its progress once a row: what a box already shows is not drawn again,
+// even while another box waits for its paint.
+TEST_F(StatusBarTest, ABoxThatShowsItsContentIsNotDrawnAgain)
+{
+    Settings.cpuSharingEnabled = 1;
+    CurrentImage.fileTitle = "tile.gif";
+    SlideShow.active = 1;
+    PaintAll();
+    ASSERT_EQ(AllTexts(), "[tile.gif][LOOP]");
+    drawn.clear();
+    InvalidateStatusField(kStatusProgress);
+    RefreshStatusField(0, kStatusFileName);
+    RefreshStatusField(0, kStatusMode);
+    EXPECT_FALSE(WindowNeedsPaint(Shell.statusBar)) << "the waiting progress box was painted";
+    for (uint32_t row = 1; row <= 240; ++row) RefreshStatusField(row, kStatusProgress);
+    EXPECT_EQ(AllTexts(), "") << "only the bar grew";
+    EXPECT_EQ(SurfaceColourAt(Shell.statusBar, kField3Left + 1 + 49, 10), RgbColour(0, 0, 127));
+    EXPECT_EQ(SurfaceColourAt(Shell.statusBar, kField3Left + 1 + 50, 10), SystemColour(COLOR_BTNFACE));
+    CurrentImage.fileTitle = "next.gif";
+    RefreshStatusField(0, kStatusFileName);
+    EXPECT_EQ(AllTexts(), "[next.gif]");
+    SlideShow.active = 0;
+}
+
 TEST_F(StatusBarTest, ACompleteLoadShowsTheFileSize)
 {
     const std::pair<uint32_t, const char*> cases[] = {
