@@ -411,8 +411,10 @@ QIcon ApplicationIcon()
     for (int size : {16, 32, 48, 64, 128, 256}) {
         QByteArray pixels = QResource(QStringLiteral(":/icons/velmorin-%1.bgra").arg(size)).uncompressedData();
         if (pixels.size() != size * size * 4) continue;
-        QImage image(reinterpret_cast<const uchar*>(pixels.constData()), size, size, QImage::Format_ARGB32);
-        icon.addPixmap(QPixmap::fromImage(image));
+        // Read as bytes in a fixed order, then red and blue swapped: right
+        // on machines of either byte order.
+        QImage image(reinterpret_cast<const uchar*>(pixels.constData()), size, size, QImage::Format_RGBA8888);
+        icon.addPixmap(QPixmap::fromImage(image.rgbSwapped()));
     }
     return icon;
 }
@@ -825,17 +827,21 @@ std::string DisplayProblem()
     if (ChosenPlatform() != "xcb") return {};
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return "no display to show the window on (DISPLAY is not set)";
-    // Qt would abort on a display it cannot open: ask the server first. An
-    // X server may drop a connection opened just as another client's closes
-    // (about one in ten when clients come and go quickly), so a refusal is
-    // tried again before it counts.
+    // Qt would abort on a display it cannot open: ask the server first. A
+    // local X server may drop a connection opened just as another client's
+    // closes (about one in ten when clients come and go quickly), so a
+    // dropped connection to one is tried again before it counts; a remote
+    // one that does not answer has already cost minutes.
     QtState& q = State();
     if (q.displayProbe != nullptr) xcb_disconnect(q.displayProbe);
+    bool local = display[0] == ':' || std::string(display).rfind("unix:", 0) == 0;
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         q.displayProbe = xcb_connect(display, nullptr);
-        if (xcb_connection_has_error(q.displayProbe) == 0) return {};
+        int error = xcb_connection_has_error(q.displayProbe);
+        if (error == 0) return {};
         xcb_disconnect(q.displayProbe);
+        if (!local || error != XCB_CONN_ERROR) break;
     }
     q.displayProbe = nullptr;
     return std::string("cannot open the display ") + display;

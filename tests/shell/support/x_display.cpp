@@ -97,14 +97,11 @@ std::string PillowTextOfPart(const std::vector<Rgb>& pixels, int width, int left
     return text + "\n";
 }
 
-// One xdotool waits on one connection while the viewer starts: a poll that
-// opened and closed a connection every tenth of a second could make the X
-// server drop the viewer's own connection, opened at that moment. A window
-// that never comes (a minute) ends the script: later steps would wait on an
+// A window that never comes ends the script: later steps would wait on an
 // empty window id for ever.
 const char* const kWaitForWindow =
-    "for i in $(seq 5); do window=$(timeout 12 xdotool search --sync --name '^Velmorin  $' 2>/dev/null | "
-    "head -n 1); [ -n \"$window\" ] && break; sleep 0.2; done\n"
+    "for i in $(seq 600); do window=$(xdotool search --name '^Velmorin  $' | head -n 1); "
+    "[ -n \"$window\" ] && break; sleep 0.1; done\n"
     "[ -n \"$window\" ] || { echo 'no viewer window came'; exit 1; }\n";
 
 std::string WaitForWindow(const std::string& search, bool gone)
@@ -207,38 +204,42 @@ std::string MakeBandBmp(const std::string& name, int32_t height, int32_t bandRow
     return path;
 }
 
-std::string MakeLongBmp(const std::string& name, int32_t height)
+namespace {
+
+// A 64-pixel wide two-colour bitmap (BandColour(1), BandColour(2)); row y of
+// the file, in its stored order, is what rowBits(file, y, stride) adds.
+template <typename RowBits>
+std::string MakeTwoColourBmp(const std::string& name, int32_t height, bool topDown, RowBits rowBits)
 {
     constexpr uint32_t kOffset = 14 + 40 + 8;
     constexpr uint32_t kStride = kWidth / 8;
     uint32_t bytes = kStride * static_cast<uint32_t>(height);
     Bytes file;
     file.text("BM").u32le(kOffset + bytes).u32le(0).u32le(kOffset);
-    file.u32le(40).u32le(kWidth).u32le(static_cast<uint32_t>(height)).u16le(1).u16le(1);
+    file.u32le(40).u32le(kWidth).u32le(static_cast<uint32_t>(topDown ? -height : height)).u16le(1).u16le(1);
     file.u32le(0).u32le(bytes).u32le(0).u32le(0).u32le(2).u32le(0);
     for (Colour c : {BandColour(1), BandColour(2)}) file.u8(ColourBlue(c)).u8(ColourGreen(c)).u8(ColourRed(c)).u8(0);
     file.data.reserve(file.size() + bytes);
-    for (int32_t y = 0; y < height; ++y) file.repeat(0x00, kStride / 2).repeat(0xFF, kStride / 2);
+    for (int32_t y = 0; y < height; ++y) rowBits(file, y, kStride);
     std::string path = ScratchPath(name);
     WriteFileBytes(path, file.data);
     return path;
 }
 
+} // namespace
+
+std::string MakeLongBmp(const std::string& name, int32_t height)
+{
+    return MakeTwoColourBmp(name, height, false, [](Bytes& file, int32_t, uint32_t stride) {
+        file.repeat(0x00, stride / 2).repeat(0xFF, stride / 2);
+    });
+}
+
 std::string MakeLongTopDownBmp(const std::string& name, int32_t height)
 {
-    constexpr uint32_t kOffset = 14 + 40 + 8;
-    constexpr uint32_t kStride = kWidth / 8;
-    uint32_t bytes = kStride * static_cast<uint32_t>(height);
-    Bytes file;
-    file.text("BM").u32le(kOffset + bytes).u32le(0).u32le(kOffset);
-    file.u32le(40).u32le(kWidth).u32le(static_cast<uint32_t>(-height)).u16le(1).u16le(1);
-    file.u32le(0).u32le(bytes).u32le(0).u32le(0).u32le(2).u32le(0);
-    for (Colour c : {BandColour(1), BandColour(2)}) file.u8(ColourBlue(c)).u8(ColourGreen(c)).u8(ColourRed(c)).u8(0);
-    file.data.reserve(file.size() + bytes);
-    for (int32_t y = 0; y < height; ++y) file.repeat(y >= 128 && y < 256 ? 0xFF : 0x00, kStride);
-    std::string path = ScratchPath(name);
-    WriteFileBytes(path, file.data);
-    return path;
+    return MakeTwoColourBmp(name, height, true, [](Bytes& file, int32_t y, uint32_t stride) {
+        file.repeat(y >= 128 && y < 256 ? 0xFF : 0x00, stride);
+    });
 }
 
 std::string MakeBandPcx(const std::string& name, int32_t height, int32_t bandRows)
