@@ -314,16 +314,17 @@ TEST(XDisplayTest, ALoadWithoutSharingShowsItsProgressAndRows)
 {
     REQUIRE_X_TOOLS();
     // Half a second of load at least: the screen, up to a frame behind the
-    // decoder, is then caught part way.
+    // decoder, is then caught part way. Stopped a tenth of the way in, since
+    // a sanitized build reads this file many times slower.
     std::string picture = MakeLongTopDownBmp("long.bmp", 4000000);
     std::string shot = ScratchPath("loading.ppm"), state = ScratchPath("state.txt");
-    std::string body = "file=" + picture + " fraction=40\n$viewer $file & pid=$!\n" + kRunUntilPartWayThroughFile +
+    std::string body = "file=" + picture + " fraction=10\n$viewer $file & pid=$!\n" + kRunUntilPartWayThroughFile +
                        "echo \"$pos of $size\" > " + state + "\n"
                        "import -window root -depth 8 " + shot + "\nkill -CONT $pid\nkill $pid\n";
     Shot screen = RunForShot("long", "CPU Sharing Enabled=NO\nVertically Center Image=NO\n", body, shot);
     ASSERT_GT(screen.width, 0);
     int percent = ProgressShown(screen);
-    EXPECT_TRUE(percent > 20 && percent < 90) << percent << "% shown, stopped at " << ReadFileText(state);
+    EXPECT_TRUE(percent > 2 && percent < 50) << percent << "% shown, stopped at " << ReadFileText(state);
     // The rows decoded so far fill the view's top, the second band whole.
     EXPECT_GE(screen.Count(BandColour(1)), 64 * 128);
     EXPECT_EQ(screen.Count(BandColour(2)), 64 * 128);
