@@ -76,30 +76,24 @@ bool Find(void* library, const char* name, Function& function)
     return function != nullptr;
 }
 
+// Each function found by its own name, so that name and member cannot part.
+#define FIND(library, name) Find(library, #name, l.name)
+
 bool FindAll(void* sndfile, void* pulse, SoundLibraries& l)
 {
-    return Find(sndfile, "sf_open", l.sf_open) && Find(sndfile, "sf_close", l.sf_close) &&
-           Find(sndfile, "sf_readf_float", l.sf_readf_float) && Find(sndfile, "sf_error", l.sf_error) &&
-           Find(sndfile, "sf_error_number", l.sf_error_number) &&
-           Find(pulse, "pa_mainloop_new", l.pa_mainloop_new) && Find(pulse, "pa_mainloop_free", l.pa_mainloop_free) &&
-           Find(pulse, "pa_mainloop_get_api", l.pa_mainloop_get_api) &&
-           Find(pulse, "pa_mainloop_prepare", l.pa_mainloop_prepare) &&
-           Find(pulse, "pa_mainloop_poll", l.pa_mainloop_poll) &&
-           Find(pulse, "pa_mainloop_dispatch", l.pa_mainloop_dispatch) &&
-           Find(pulse, "pa_context_new", l.pa_context_new) && Find(pulse, "pa_context_connect", l.pa_context_connect) &&
-           Find(pulse, "pa_context_get_state", l.pa_context_get_state) &&
-           Find(pulse, "pa_context_errno", l.pa_context_errno) &&
-           Find(pulse, "pa_context_disconnect", l.pa_context_disconnect) &&
-           Find(pulse, "pa_context_unref", l.pa_context_unref) && Find(pulse, "pa_stream_new", l.pa_stream_new) &&
-           Find(pulse, "pa_stream_connect_playback", l.pa_stream_connect_playback) &&
-           Find(pulse, "pa_stream_get_state", l.pa_stream_get_state) &&
-           Find(pulse, "pa_stream_writable_size", l.pa_stream_writable_size) &&
-           Find(pulse, "pa_stream_write", l.pa_stream_write) && Find(pulse, "pa_stream_drain", l.pa_stream_drain) &&
-           Find(pulse, "pa_stream_disconnect", l.pa_stream_disconnect) &&
-           Find(pulse, "pa_stream_unref", l.pa_stream_unref) &&
-           Find(pulse, "pa_operation_unref", l.pa_operation_unref) &&
-           Find(pulse, "pa_sample_spec_valid", l.pa_sample_spec_valid) && Find(pulse, "pa_strerror", l.pa_strerror);
+    return FIND(sndfile, sf_open) && FIND(sndfile, sf_close) && FIND(sndfile, sf_readf_float) &&
+           FIND(sndfile, sf_error) && FIND(sndfile, sf_error_number) && FIND(pulse, pa_mainloop_new) &&
+           FIND(pulse, pa_mainloop_free) && FIND(pulse, pa_mainloop_get_api) && FIND(pulse, pa_mainloop_prepare) &&
+           FIND(pulse, pa_mainloop_poll) && FIND(pulse, pa_mainloop_dispatch) && FIND(pulse, pa_context_new) &&
+           FIND(pulse, pa_context_connect) && FIND(pulse, pa_context_get_state) && FIND(pulse, pa_context_errno) &&
+           FIND(pulse, pa_context_disconnect) && FIND(pulse, pa_context_unref) && FIND(pulse, pa_stream_new) &&
+           FIND(pulse, pa_stream_connect_playback) && FIND(pulse, pa_stream_get_state) &&
+           FIND(pulse, pa_stream_writable_size) && FIND(pulse, pa_stream_write) && FIND(pulse, pa_stream_drain) &&
+           FIND(pulse, pa_stream_disconnect) && FIND(pulse, pa_stream_unref) && FIND(pulse, pa_operation_unref) &&
+           FIND(pulse, pa_sample_spec_valid) && FIND(pulse, pa_strerror);
 }
+
+#undef FIND
 
 // The libraries once loaded, or null when either is missing; never unloaded.
 const SoundLibraries* Libraries()
