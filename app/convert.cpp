@@ -27,6 +27,7 @@
 #include "core/state.h"
 #include "formats/drivers.h"
 #include "formats/format_table.h"
+#include "formats/jpeg.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/base/temp_file.h"
@@ -208,6 +209,13 @@ bool WritePaletteRows(File& out)
     return true;
 }
 
+bool WritePpmHeader(File& out, uint32_t width, uint32_t height)
+{
+    char header[64];
+    int headerLength = std::snprintf(header, sizeof header, "P6\n%u %u\n255\n", width, height);
+    return FileWrite(out, header, static_cast<size_t>(headerLength));
+}
+
 bool WritePpm(const std::string& path)
 {
     const ImageRecord& image = CurrentImage;
@@ -215,9 +223,7 @@ bool WritePpm(const std::string& path)
     if (!FileCreate(out, path)) return false;
     uint32_t width = static_cast<uint32_t>(image.infoHeader.width);
     uint32_t height = static_cast<uint32_t>(image.infoHeader.height);
-    char header[64];
-    int headerLength = std::snprintf(header, sizeof header, "P6\n%u %u\n255\n", width, height);
-    bool ok = FileWrite(out, header, static_cast<size_t>(headerLength));
+    bool ok = WritePpmHeader(out, width, height);
     if (image.infoHeader.bitCount == 24) {
         size_t stride = size_t{image.rowBytes} + image.rowPad;
         for (uint32_t y = 0; ok && y < height; ++y)
@@ -543,10 +549,63 @@ bool IsFolder(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+void ReportUnwritable(const std::string& output)
+{
+    ClearProgress();
+    std::fprintf(stderr, "Unable to write %s.\n", output.c_str());
+}
+
+bool IsJpegName(const std::string& path)
+{
+    const FormatRow* row = FormatOfPath(path);
+    return row != nullptr && row->id == kFormatJpeg;
+}
+
+// A JPEG named as one, to PPM: the decoder's rows go straight to the file, so
+// that the picture is never held whole. The messages and their order are the
+// load's and WritePpm's: a write that fails lets the decoding go on, and a
+// damaged file is told before an output that cannot be written. false after
+// the message; turned when the picture must be placed upright first, which
+// only the whole-picture path does.
+bool StreamJpegToPpm(const std::string& input, const std::string& output, bool& turned)
+{
+    if (!TakePath(input)) return false;
+    File out;
+    bool writing = false;
+    size_t rowBytes = 0;
+    JpegRowSink sink;
+    sink.begin = [&](uint32_t width, uint32_t height) {
+        rowBytes = size_t{width} * 3;
+        writing = FileCreate(out, output) && WritePpmHeader(out, width, height);
+        return kOk;
+    };
+    sink.rows = [&](const uint8_t* rows, uint32_t count) {
+        writing = writing && FileWrite(out, rows, count * rowBytes);
+        return kOk;
+    };
+    ErrorCode code = StreamJpeg(sink, turned);
+    if (code != kOk || turned) {
+        FileDiscard(out);
+        if (code != kOk) ReportFailure(*FormatById(kFormatJpeg), code);
+        return false;
+    }
+    if (!writing || !FileCommit(out)) {
+        FileDiscard(out);
+        ReportUnwritable(output);
+        return false;
+    }
+    return true;
+}
+
 // Reads input and writes output as type (kFormatNone: PPM); false after the message.
 bool ConvertFile(const std::string& input, const std::string& output, FormatId type, SubFormat subFormat)
 {
     ClearImage();
+    if (type == kFormatNone && IsJpegName(input)) {
+        bool turned = false;
+        if (StreamJpegToPpm(input, output, turned)) return true;
+        if (!turned) return false;
+    }
     if (!Load(input)) return false;
     if (type != kFormatNone) return Save(output, type, subFormat);
     if (!CurrentImage.complete) {
@@ -555,8 +614,7 @@ bool ConvertFile(const std::string& input, const std::string& output, FormatId t
         return false;
     }
     if (!WritePpm(output)) {
-        ClearProgress();
-        std::fprintf(stderr, "Unable to write %s.\n", output.c_str());
+        ReportUnwritable(output);
         return false;
     }
     return true;
