@@ -453,14 +453,18 @@ int Usage(const std::string& problem)
     return 2;
 }
 
-// Copies every byte of one descriptor to another; false when one fails.
-bool CopyAll(int from, int to)
+// Copies every byte of one descriptor to another, up to most of them; false
+// when one fails or more than most come, with copied past most.
+bool CopyAll(int from, int to, uint64_t most, uint64_t& copied)
 {
     char buffer[65536];
+    copied = 0;
     for (;;) {
         ssize_t got = read(from, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return got == 0;
+        copied += static_cast<uint64_t>(got);
+        if (copied > most) return false;
         for (ssize_t done = 0; done < got;) {
             ssize_t put = write(to, buffer + done, static_cast<size_t>(got - done));
             if (put < 0 && errno == EINTR) continue;
@@ -496,22 +500,44 @@ bool MakeFolder(StandardFiles& files)
     return true;
 }
 
+// The most of standard input that is copied: no file a reader takes within
+// the picture limit is larger. The largest are run-length and LZW files of
+// incompressible pixels, which real writers keep below twice the picture
+// (PCX and bitmap runs of one are two bytes a pixel; GIF's 12-bit codes are
+// 1.5 an 8-bit pixel; a 32-bit bitmap is 4/3 of the 24-bit picture it makes;
+// a JPEG of noise at quality 100 is about its pixels); 1 MB more holds the
+// headers, colour tables and metadata. An endless stream then stops there
+// instead of filling the disk.
+uint64_t MostStandardInput()
+{
+    return 2 * PictureByteLimit + (uint64_t{1} << 20);
+}
+
 // Standard input as the file "stdin", which the messages then name.
 bool TakeStandardInput(StandardFiles& files)
 {
     if (!MakeFolder(files)) return false;
     files.input = files.folder + "/stdin";
     int fd = open(files.input.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && CopyAll(STDIN_FILENO, fd);
+    uint64_t copied = 0, most = MostStandardInput();
+    bool ok = fd >= 0 && CopyAll(STDIN_FILENO, fd, most, copied);
     if (fd >= 0 && close(fd) != 0) ok = false;
-    if (!ok) std::fprintf(stderr, "velmorin-convert: cannot read standard input: %s\n", std::strerror(errno));
+    if (copied > most)
+        std::fprintf(stderr,
+                     "velmorin-convert: standard input is larger than %llu MB, more than any picture within the "
+                     "limit of %llu MB can take (VELMORIN_PICTURE_LIMIT_MB)\n",
+                     static_cast<unsigned long long>(most >> 20),
+                     static_cast<unsigned long long>(PictureByteLimit >> 20));
+    else if (!ok)
+        std::fprintf(stderr, "velmorin-convert: cannot read standard input: %s\n", std::strerror(errno));
     return ok;
 }
 
 bool GiveStandardOutput(const StandardFiles& files)
 {
     int fd = open(files.output.c_str(), O_RDONLY | O_CLOEXEC);
-    bool ok = fd >= 0 && CopyAll(fd, STDOUT_FILENO);
+    uint64_t copied = 0;
+    bool ok = fd >= 0 && CopyAll(fd, STDOUT_FILENO, UINT64_MAX, copied);
     if (fd >= 0) close(fd);
     if (!ok) std::fprintf(stderr, "velmorin-convert: cannot write to standard output: %s\n", std::strerror(errno));
     return ok;

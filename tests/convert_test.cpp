@@ -443,6 +443,28 @@ TEST(Converter, AJpegThatFailsAsItStreamsLeavesTheOldOutput)
     }
 }
 
+// Standard input is copied to a file only up to twice the picture limit and
+// 1 MB: an endless stream stops there, and its copy goes.
+TEST(Converter, StandardInputStopsPastWhatAnyPictureCouldTake)
+{
+    std::string tmp = ScratchPath("endless-tmp");
+    std::filesystem::create_directories(tmp);
+    const std::string most = std::to_string(3 << 20);   // at 1 MB pictures
+    const std::pair<std::string, std::string> cases[] = {
+        {"cat /dev/zero", "velmorin-convert: standard input is larger than 3 MB, more than any picture within the "
+                          "limit of 1 MB can take (VELMORIN_PICTURE_LIMIT_MB)\n"},
+        {"head -c " + most + " /dev/zero", "Invalid image header.\n\nFile - stdin\n\nFormat - Unknown\n"},
+    };
+    for (const auto& [feed, err] : cases) {
+        SCOPED_TRACE(feed);
+        Outcome run = Convert("- '" + ScratchPath("endless.ppm") + "'",
+                              feed + " | TMPDIR='" + tmp + "' VELMORIN_PICTURE_LIMIT_MB=1");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, err);
+        EXPECT_TRUE(std::filesystem::is_empty(tmp));
+    }
+}
+
 // A sub-format that cannot hold the picture read is refused before anything
 // is written, with the one of its type that can.
 TEST(Converter, ASubFormatThatCannotHoldThePictureIsRefused)
