@@ -632,6 +632,7 @@ bool ConvertFile(const std::string& input, const std::string& output, FormatId t
         bool turned = false;
         if (StreamJpegToPpm(input, output, turned)) return true;
         if (!turned) return false;
+        // A turned picture's rows become columns: it is loaded whole and placed upright.
     }
     if (!Load(input)) return false;
     if (type != kFormatNone) return Save(output, type, subFormat);

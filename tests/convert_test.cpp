@@ -415,17 +415,22 @@ TEST(Converter, AJpegThatFailsAsItStreamsLeavesTheOldOutput)
     };
     cutTo("baseline", ReadFileBytes(folder + "/baseline.jpg").size() / 2);
     cutTo("progressive", ReadFileBytes(folder + "/progressive.jpg").size() * 3 / 4);
-    // The scan names a component the frame does not have.
-    std::vector<uint8_t> strange = ReadFileBytes(folder + "/baseline.jpg");
-    const uint8_t startOfScan[] = {0xFF, 0xDA};
-    auto scan = std::search(strange.begin(), strange.end(), std::begin(startOfScan), std::end(startOfScan));
-    ASSERT_NE(scan, strange.end());
-    scan[5] = 9;
-    WriteFileBytes(folder + "/strange.jpg", strange);
+    // A byte after a marker changed: the marker walk's refusal, and the library's.
+    auto changed = [&](const char* name, uint8_t marker, size_t at, uint8_t value) {
+        std::vector<uint8_t> bytes = ReadFileBytes(folder + "/baseline.jpg");
+        const uint8_t code[] = {0xFF, marker};
+        auto segment = std::search(bytes.begin(), bytes.end(), std::begin(code), std::end(code));
+        ASSERT_NE(segment, bytes.end());
+        segment[at] = value;
+        WriteFileBytes(folder + "/" + name + ".jpg", bytes);
+    };
+    changed("bad-table", 0xDB, 4, 0x20);   // a quantization table of precision 2
+    changed("strange", 0xDA, 5, 9);           // the scan names a component the frame lacks
     ASSERT_EQ(RunCommand("cd '" + folder + "' && convert -size 1000x700 gradient:red-blue large.jpg"), 0);
     const std::tuple<const char*, const char*, std::string> cases[] = {
         {"cut-baseline", "", "Unexpected End of File."},
         {"cut-progressive", "", "Unexpected End of File."},
+        {"bad-table", "", "Invalid Quantization table"},
         {"strange", "", "Invalid component ID 9 in SOS"},
         {"large", "VELMORIN_PICTURE_LIMIT_MB=1",
          "Unable to allocate memory for Bitmap.\nThe picture needs 3 MB; the limit is 1 MB (VELMORIN_PICTURE_LIMIT_MB)."},
