@@ -390,8 +390,8 @@ ErrorCode StreamRows(DecodeContext& c)
             count += got;
         }
         if (EndedEarly(c)) return kUnexpectedEof;
-        if (IsCmyk(info))
-            for (uint32_t i = 0; i < count; ++i) CmykToColour(rows[i], c.row.data() + i * size_t{width} * 3, width, true);
+        for (uint32_t i = 0; IsCmyk(info) && i < count; ++i)
+            CmykToColour(rows[i], c.row.data() + i * size_t{width} * 3, width, true);
         if (ErrorCode code = c.sink->rows(c.row.data(), count); code != kOk) return code;
     }
     return kOk;

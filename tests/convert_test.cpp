@@ -433,7 +433,8 @@ TEST(Converter, AJpegThatFailsAsItStreamsLeavesTheOldOutput)
         {"bad-table", "", "Invalid Quantization table"},
         {"strange", "", "Invalid component ID 9 in SOS"},
         {"large", "VELMORIN_PICTURE_LIMIT_MB=1",
-         "Unable to allocate memory for Bitmap.\nThe picture needs 3 MB; the limit is 1 MB (VELMORIN_PICTURE_LIMIT_MB)."},
+         "Unable to allocate memory for Bitmap.\n"
+         "The picture needs 3 MB; the limit is 1 MB (VELMORIN_PICTURE_LIMIT_MB)."},
     };
     std::string out = folder + "/out.ppm";
     for (const auto& [name, environment, message] : cases) {
