@@ -210,18 +210,21 @@ constexpr uint32_t kTableFull = 0x20000;
 // end code, one not defined yet, or the source failing (each returned as
 // read), a string that reaches the line's end, or a full table. Nearly every
 // code goes through here, so its state is kept in locals, which the compiler
-// can hold in registers, and written back when it returns.
-inline uint32_t UsualCodes(LzwDecoder& d, Bits& in, Line& line, Table& t)
+// can hold in registers, and written back when it returns. The root is a
+// constant of each copy, which leaves one more register to the loop.
+template <uint32_t kRoot>
+uint32_t UsualCodes(LzwDecoder& d, Bits& in, Line& line, Table& t)
 {
     // Codes as full-width registers: no widening before each table index.
-    const size_t clear = size_t{1} << d.root;
+    constexpr size_t clear = size_t{1} << kRoot;
     uint64_t bits = in.bits;
     size_t held = in.held;
     const uint8_t* piece = d.piece;
     size_t left = d.left;
     size_t width = t.width, mask = t.mask, next = t.next, previous = t.previous;
     uint8_t* at = line.at;
-    uint8_t* const end = line.end;
+    // A string that would end here or beyond goes back to the caller.
+    const uintptr_t lastPixel = reinterpret_cast<uintptr_t>(line.end) - 1;
     size_t k;
     for (;;) {
         if (held < width) {
@@ -255,13 +258,13 @@ inline uint32_t UsualCodes(LzwDecoder& d, Bits& in, Line& line, Table& t)
         DefineCode(d, next, previous, k);
         previous = k;
         uint32_t entry = d.entry[k];
-        size_t length = (entry & kLengthMask) + 1;
-        if (length >= static_cast<size_t>(end - at)) {
+        size_t lengthLess1 = entry & kLengthMask;
+        if (reinterpret_cast<uintptr_t>(at) + lengthLess1 >= lastPixel) {
             k |= kReachesLineEnd;
             break;
         }
         WriteString(d, k, entry, at);
-        at += length;
+        at += lengthLess1 + 1;
         if (++next > mask) {
             if (width == 12) {
                 k = kTableFull;
@@ -279,6 +282,19 @@ inline uint32_t UsualCodes(LzwDecoder& d, Bits& in, Line& line, Table& t)
               static_cast<uint32_t>(previous)};
     line.at = at;
     return static_cast<uint32_t>(k);
+}
+
+uint32_t UsualCodes(LzwDecoder& d, Bits& in, Line& line, Table& t)
+{
+    switch (d.root) {
+    case 2: return UsualCodes<2>(d, in, line, t);
+    case 3: return UsualCodes<3>(d, in, line, t);
+    case 4: return UsualCodes<4>(d, in, line, t);
+    case 5: return UsualCodes<5>(d, in, line, t);
+    case 6: return UsualCodes<6>(d, in, line, t);
+    case 7: return UsualCodes<7>(d, in, line, t);
+    default: return UsualCodes<8>(d, in, line, t);
+    }
 }
 
 ErrorCode DecodeCodes(LzwDecoder& d, Bits& in, Line& line)
