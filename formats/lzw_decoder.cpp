@@ -206,12 +206,12 @@ inline ErrorCode DecodeFromPrefixes(LzwDecoder& d, Line& line, Table& t, uint32_
 constexpr uint32_t kReachesLineEnd = 0x10000;
 constexpr uint32_t kTableFull = 0x20000;
 
-// The codes of a sound stream, up to the first it does not take: a clear or
-// end code, one not defined yet, or the source failing (each returned as
-// read), a string that reaches the line's end, or a full table. Nearly every
-// code goes through here, so its state is kept in locals, which the compiler
-// can hold in registers, and written back when it returns. The root is a
-// constant of each copy, which leaves one more register to the loop.
+// The codes of an undamaged stream, up to the first it does not take: a
+// clear or end code, one not defined yet, or the source failing (each
+// returned as read), a string that reaches the line's end, or a full table.
+// Nearly every code goes through here, so its state is kept in locals, which
+// the compiler can hold in registers, and written back when it returns. The
+// root is a constant of each copy, which leaves one more register to the loop.
 template <uint32_t kRoot>
 uint32_t UsualCodes(LzwDecoder& d, Bits& in, Line& line, Table& t)
 {
