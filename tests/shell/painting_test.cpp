@@ -68,6 +68,45 @@ TEST_F(PaintingTest, FrameSurroundsACentredPicture)
     for (const Expected& c : cases) EXPECT_EQ(SeenAt(c.x, c.y), c.colour) << c.what;
 }
 
+// The background is filled around the picture, not under it, only when the
+// picture draws every pixel of its rectangle: a block short of rows leaves
+// the rows it lacks to the background.
+TEST_F(PaintingTest, BackgroundReachesEverySideOfThePictureAndWhatItLacks)
+{
+    ShowSmall(false, true, true);
+    constexpr Colour kStale = RgbColour(1, 2, 3);
+    struct Case {
+        const char* what;
+        size_t rowsHeld;   // of the picture's 30, bottom-up
+        int32_t x, y;
+        bool background;
+    };
+    // The picture lies at (280, 185) - (320, 215).
+    const Case cases[] = {
+        {"above", 30, 300, 100, true},
+        {"below", 30, 300, 300, true},
+        {"left", 30, 100, 200, true},
+        {"right", 30, 500, 200, true},
+        {"inside", 30, 300, 186, false},
+        {"a row the block lacks", 20, 300, 186, true},
+        {"a row it holds", 20, 300, 214, false},
+    };
+    const PixelBlock whole = CurrentImage.bits;
+    size_t stride = whole.size() / 30;
+    for (const Case& c : cases) {
+        CurrentImage.bits = whole;
+        CurrentImage.bits.resize(c.rowsHeld * stride);
+        DeviceContext& dc = WindowContext(Shell.mainWindow);
+        FillArea(dc, ClientRect(Shell.mainWindow), kStale);
+        ReleaseContext(dc);
+        InvalidateArea(Shell.mainWindow, nullptr, true);
+        Pump();
+        Colour got = SurfaceColourAt(Shell.mainWindow, c.x, c.y);
+        EXPECT_NE(got, kStale) << c.what;
+        EXPECT_EQ(got == Background(), c.background) << c.what;
+    }
+}
+
 TEST_F(PaintingTest, NoFrameUnlessBothCentringSettingsAreOn)
 {
     ShowSmall(true, true, false);
