@@ -32,6 +32,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <tuple>
 
@@ -421,12 +422,21 @@ QIcon ApplicationIcon()
 // Menus whose items changed since the toolkit last showed them.
 std::vector<WindowId> changedMenus;
 
+// The cursor asked for reaches the toolkit, like a menu's change, only when
+// it next runs or shows a frame: a show's step puts up the hourglass and
+// takes it down again for every picture, each a request to the display.
+CursorShape askedCursor = kCursorShapeArrow;
+std::map<WindowId, CursorShape> shownCursor;
+
+
 void ShowChangedMenus();
 void HandOverAllPending();
+void ShowAskedCursor();
 
 void WaitForEvents(int32_t timeoutMs)
 {
     ShowChangedMenus();
+    ShowAskedCursor();
     HandOverAllPending();
     QtState& q = State();
     if (timeoutMs >= 0) q.wake->start(timeoutMs);
@@ -444,6 +454,7 @@ void PollEvents()
     if (now - last < std::chrono::milliseconds(5)) return;
     last = now;
     ShowChangedMenus();
+    ShowAskedCursor();
     HandOverAllPending();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
@@ -457,6 +468,7 @@ void WindowCreated(WindowId window)
 
 void WindowDestroyed(WindowId window)
 {
+    shownCursor.erase(window);
     State().tops.erase(window);
 }
 
@@ -622,6 +634,7 @@ void Flush(WindowId window)
     TopWidget* top = r ? TopOf(r->id) : nullptr;
     if (!top) return;
     ClientWidget* client = top->client();
+    ShowAskedCursor();
     HandOverPending(*client);
     if (!top->isVisible() || client->unshown.isEmpty()) return;
     // The whole client area may lie under the pixels of a dialog just closed,
@@ -659,7 +672,17 @@ void RaiseWindow(WindowId window)
 
 void SetCursor(CursorShape shape)
 {
-    for (auto& [id, top] : State().tops) top->client()->setCursor(shape == kCursorShapeWait ? Qt::WaitCursor : Qt::ArrowCursor);
+    askedCursor = shape;
+}
+
+void ShowAskedCursor()
+{
+    for (auto& [id, top] : State().tops) {
+        auto shown = shownCursor.find(id);
+        if (shown != shownCursor.end() && shown->second == askedCursor) continue;
+        top->client()->setCursor(askedCursor == kCursorShapeWait ? Qt::WaitCursor : Qt::ArrowCursor);
+        shownCursor[id] = askedCursor;
+    }
 }
 
 // A box sized to a short text would have the window manager cut its
@@ -736,10 +759,82 @@ const MadeFont& FontOf(const FontSpec& look)
     return it->second;
 }
 
+// The pixels a text inks, kept after its first draw: the status bar draws
+// the same few texts for every picture of a show (its name three times, the
+// size, the mode), and laying a text out costs far more than setting its
+// pixels. Only a text whose pixels are all fully inked or untouched is kept,
+// so drawing it again sets exactly what the toolkit would.
+struct InkedText {
+    QImage ink;      // alpha 255 where the text inks, 0 elsewhere
+    QPoint offset;   // of the image's top-left corner from the text's
+};
+
+using InkKey = std::tuple<int32_t, uint16_t, std::string, std::string>;
+
+// Enough for a show's texts; a long run of new names starts it afresh.
+constexpr size_t kInkedTexts = 64;
+
+std::map<InkKey, InkedText>& InkedTexts()
+{
+    static auto* inked = new std::map<InkKey, InkedText>;
+    return *inked;
+}
+
+// The text drawn alone on a clear image; nothing when it is not all
+// fully inked or untouched.
+std::optional<InkedText> InkOf(const MadeFont& made, const QString& words)
+{
+    const QFontMetrics& metrics = made.metrics;
+    constexpr int kMargin = 2;
+    QRect extent = QRect(0, 0, metrics.horizontalAdvance(words), metrics.height())
+                       .united(metrics.boundingRect(words).translated(0, metrics.ascent()))
+                       .adjusted(-kMargin, -kMargin, kMargin, kMargin);
+    InkedText inked{QImage(extent.size(), QImage::Format_ARGB32_Premultiplied), extent.topLeft()};
+    inked.ink.fill(Qt::transparent);
+    QPainter painter(&inked.ink);
+    painter.setFont(made.font);
+    painter.setPen(Qt::white);
+    painter.drawText(QPoint(-extent.left(), metrics.ascent() - extent.top()), words);
+    painter.end();
+    for (int row = 0; row < inked.ink.height(); ++row) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(inked.ink.constScanLine(row));
+        for (int column = 0; column < inked.ink.width(); ++column)
+            if (qAlpha(line[column]) != 0 && qAlpha(line[column]) != 255) return std::nullopt;
+    }
+    return inked;
+}
+
+void DrawInk(Surface& surface, const std::vector<Rect>& clip, int32_t x, int32_t y, const InkedText& inked,
+             Colour colour)
+{
+    const uint32_t pixel = 0xFF000000u | (uint32_t{ColourRed(colour)} << 16) | (uint32_t{ColourGreen(colour)} << 8) |
+                           ColourBlue(colour);
+    QRect area(QPoint(x, y) + inked.offset, inked.ink.size());
+    area &= QRect(0, 0, surface.width, surface.height);
+    for (const Rect& r : clip) {
+        QRect piece = area & QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        for (int row = piece.top(); row <= piece.bottom(); ++row) {
+            const QRgb* ink = reinterpret_cast<const QRgb*>(inked.ink.constScanLine(row - y - inked.offset.y()));
+            uint32_t* line = surface.pixels.data() + static_cast<size_t>(row) * surface.width;
+            for (int column = piece.left(); column <= piece.right(); ++column)
+                if (qAlpha(ink[column - x - inked.offset.x()]) != 0) line[column] = pixel;
+        }
+    }
+}
+
 void DrawText(Surface& surface, const std::vector<Rect>& clip, int32_t x, int32_t y, const FontSpec& look,
               Colour colour, const std::string& text)
 {
     if (surface.width <= 0 || surface.height <= 0) return;
+    InkKey key{look.height, look.weight, look.face, text};
+    std::map<InkKey, InkedText>& inked = InkedTexts();
+    if (!DenseScreen()) {
+        auto found = inked.find(key);
+        if (found != inked.end()) {
+            DrawInk(surface, clip, x, y, found->second, colour);
+            return;
+        }
+    }
     QImage image = WritableImageOf(surface);
     QPainter painter(&image);
     QRegion region;
@@ -761,6 +856,10 @@ void DrawText(Surface& surface, const std::vector<Rect>& clip, int32_t x, int32_
     painter.setFont(font);
     painter.setPen(pen);
     painter.drawText(baseline, words);
+    if (!DenseScreen()) {
+        if (inked.size() >= kInkedTexts) inked.clear();
+        if (std::optional<InkedText> ink = InkOf(made, words)) inked.emplace(key, std::move(*ink));
+    }
     if (!DenseScreen() || sharp.area.isEmpty()) return;
     painter.end();
     sharp.drawn = image.copy(sharp.area);

@@ -2,6 +2,8 @@
 // background around it, the frame, the corner square, and the palette's cycle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/image.h"
 #include "core/state.h"
 #include "formats/drivers.h"
@@ -105,6 +107,43 @@ TEST_F(PaintingTest, BackgroundReachesEverySideOfThePictureAndWhatItLacks)
         EXPECT_NE(got, kStale) << c.what;
         EXPECT_EQ(got == Background(), c.background) << c.what;
     }
+}
+
+// A text drawn again is set from the pixels its first draw inked: they must
+// be the toolkit's own, whole or cut by a clip, in any colour.
+TEST_F(PaintingTest, ATextDrawnAgainShowsTheSamePixels)
+{
+    Settings.statusBarVisible = 0;
+    SetClientSize(400, 100);
+    struct Case {
+        const char* text;
+        Rect clip;
+        Colour colour;
+    };
+    const Case cases[] = {
+        {"tile_017.gif in show.vls (drawn again)", {0, 0, 400, 100}, RgbColour(0, 0, 0)},
+        {"Wy_gj| 78K (drawn again)", {0, 0, 400, 100}, RgbColour(255, 255, 255)},
+        {"cut by a clip (drawn again)", {30, 14, 90, 22}, RgbColour(200, 10, 20)},
+    };
+    FontId font = CreateFontOf(-11, 400, 0x22, "Helv");
+    auto draw = [&](const Case& c) {
+        DeviceContext& dc = WindowContext(Shell.mainWindow);
+        FillArea(dc, ClientRect(Shell.mainWindow), RgbColour(0, 128, 128));
+        FontId previous = SelectFontInto(dc, font);
+        dc.textColour = c.colour;
+        dc.textAlign = TA_LEFT;
+        DrawTextAt(dc, 12, 10, ETO_CLIPPED, &c.clip, c.text);
+        SelectFontInto(dc, previous);
+        ReleaseContext(dc);
+        return WindowSurface(Shell.mainWindow).pixels;
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> first = draw(c);
+        std::vector<uint32_t> again = draw(c);
+        EXPECT_NE(std::count(first.begin(), first.end(), first.front()), static_cast<long>(first.size())) << c.text;
+        EXPECT_TRUE(first == again) << c.text;
+    }
+    DeleteFontOf(font);
 }
 
 TEST_F(PaintingTest, NoFrameUnlessBothCentringSettingsAreOn)
