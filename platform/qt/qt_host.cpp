@@ -759,25 +759,39 @@ const MadeFont& FontOf(const FontSpec& look)
     return it->second;
 }
 
-// The pixels a text inks, kept after its first draw: the status bar draws
-// the same few texts for every picture of a show (its name three times, the
-// size, the mode), and laying a text out costs far more than setting its
-// pixels. Only a text whose pixels are all fully inked or untouched is kept,
-// so drawing it again sets exactly what the toolkit would.
+// What is known of a text once it was measured or drawn: the status bar
+// measures and draws the same few texts for every picture of a show (the
+// size, the mode, the name again after a load), and laying a text out costs
+// far more than setting its pixels. The pixels are kept from a text's second
+// draw on (a name is often drawn once), and only for a text whose pixels are
+// all fully inked or untouched, so drawing it again sets exactly what the
+// toolkit would.
 struct InkedText {
     QImage ink;      // alpha 255 where the text inks, 0 elsewhere
     QPoint offset;   // of the image's top-left corner from the text's
 };
 
-using InkKey = std::tuple<int32_t, uint16_t, std::string, std::string>;
+struct KnownText {
+    int32_t width = 0;
+    bool drawnBefore = false;
+    std::optional<InkedText> ink;
+};
+
+using TextKey = std::tuple<int32_t, uint16_t, std::string, std::string>;
 
 // Enough for a show's texts; a long run of new names starts it afresh.
-constexpr size_t kInkedTexts = 64;
+constexpr size_t kKnownTexts = 64;
 
-std::map<InkKey, InkedText>& InkedTexts()
+KnownText& Known(const FontSpec& look, const std::string& text)
 {
-    static auto* inked = new std::map<InkKey, InkedText>;
-    return *inked;
+    static auto* known = new std::map<TextKey, KnownText>;
+    TextKey key{look.height, look.weight, look.face, text};
+    auto found = known->find(key);
+    if (found != known->end()) return found->second;
+    if (known->size() >= kKnownTexts) known->clear();
+    KnownText made;
+    made.width = FontOf(look).metrics.horizontalAdvance(QString::fromStdString(text));
+    return known->emplace(key, std::move(made)).first->second;
 }
 
 // The text drawn alone on a clear image; nothing when it is not all
@@ -826,14 +840,10 @@ void DrawText(Surface& surface, const std::vector<Rect>& clip, int32_t x, int32_
               Colour colour, const std::string& text)
 {
     if (surface.width <= 0 || surface.height <= 0) return;
-    InkKey key{look.height, look.weight, look.face, text};
-    std::map<InkKey, InkedText>& inked = InkedTexts();
-    if (!DenseScreen()) {
-        auto found = inked.find(key);
-        if (found != inked.end()) {
-            DrawInk(surface, clip, x, y, found->second, colour);
-            return;
-        }
+    KnownText& known = Known(look, text);
+    if (known.ink && !DenseScreen()) {
+        DrawInk(surface, clip, x, y, *known.ink, colour);
+        return;
     }
     QImage image = WritableImageOf(surface);
     QPainter painter(&image);
@@ -856,10 +866,8 @@ void DrawText(Surface& surface, const std::vector<Rect>& clip, int32_t x, int32_
     painter.setFont(font);
     painter.setPen(pen);
     painter.drawText(baseline, words);
-    if (!DenseScreen()) {
-        if (inked.size() >= kInkedTexts) inked.clear();
-        if (std::optional<InkedText> ink = InkOf(made, words)) inked.emplace(key, std::move(*ink));
-    }
+    if (known.drawnBefore && !DenseScreen()) known.ink = InkOf(made, words);
+    known.drawnBefore = true;
     if (!DenseScreen() || sharp.area.isEmpty()) return;
     painter.end();
     sharp.drawn = image.copy(sharp.area);
@@ -893,7 +901,7 @@ TextMetrics MetricsOf(const FontSpec& look)
 
 int32_t WidthOf(const FontSpec& look, const std::string& text)
 {
-    return FontOf(look).metrics.horizontalAdvance(QString::fromStdString(text));
+    return Known(look, text).width;
 }
 
 const HostOps kQtHost = {
