@@ -772,7 +772,7 @@ struct InkedText {
 };
 
 struct KnownText {
-    int32_t width = 0;
+    std::optional<int32_t> width;   // once measured
     bool drawnBefore = false;
     std::optional<InkedText> ink;
 };
@@ -789,9 +789,7 @@ KnownText& Known(const FontSpec& look, const std::string& text)
     auto found = known->find(key);
     if (found != known->end()) return found->second;
     if (known->size() >= kKnownTexts) known->clear();
-    KnownText made;
-    made.width = FontOf(look).metrics.horizontalAdvance(QString::fromStdString(text));
-    return known->emplace(key, std::move(made)).first->second;
+    return known->emplace(key, KnownText{}).first->second;
 }
 
 // The text drawn alone on a clear image; nothing when it is not all
@@ -901,7 +899,9 @@ TextMetrics MetricsOf(const FontSpec& look)
 
 int32_t WidthOf(const FontSpec& look, const std::string& text)
 {
-    return Known(look, text).width;
+    KnownText& known = Known(look, text);
+    if (!known.width) known.width = FontOf(look).metrics.horizontalAdvance(QString::fromStdString(text));
+    return *known.width;
 }
 
 const HostOps kQtHost = {
