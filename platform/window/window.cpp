@@ -136,10 +136,7 @@ void PlaceWindow(WindowRecord& r, Rect rect, uint16_t sizeType, bool forceSize)
         ResizeSurface(r);
         InvalidateArea(id, nullptr, true);
     }
-    // A child placed where it was (a layout per picture places the scroll
-    // bars) is no news to the toolkit; a top-level window is put back where
-    // the model has it, whatever the toolkit did meanwhile.
-    if (moved || resized || forceSize || IsTopLevel(r)) NotifyHost(id);
+    NotifyHost(id);
     if (moved) SendMove(r);
     WindowRecord* again = FindWindowRecord(id);
     if (again && (resized || forceSize)) SendSize(*again, sizeType);

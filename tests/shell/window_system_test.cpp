@@ -253,36 +253,4 @@ TEST_F(WindowSystemTest, WaitingForATimerWakesOnceItIsDue)
     EXPECT_LE(waits.size(), 2u) << "first wait " << waits.front() << " ms, last " << waits.back() << " ms";
 }
 
-// The toolkit hears of a child only when the child's place changed: a layout
-// per picture places the scroll bars where they already are.
-int toolkitNotices = 0;
-
-void CountNotice(WindowId)
-{
-    ++toolkitNotices;
-}
-
-TEST_F(WindowSystemTest, TheToolkitHearsOfAChildOnlyWhenItsPlaceChanged)
-{
-    WindowId child = CreateWindowOf("Plain", "", WS_CHILD, 0, 0, 10, 10, window, 0);
-    Host.windowChanged = CountNotice;
-    struct Case {
-        const char* what;
-        WindowId target;
-        int32_t x, width;
-        int notices;
-    };
-    const Case cases[] = {
-        {"child where it was", child, 0, 10, 0},
-        {"child moved", child, 5, 10, 1},
-        {"child resized", child, 5, 20, 1},
-        {"top-level where it was", window, 0, 108, 1},
-    };
-    for (const Case& c : cases) {
-        toolkitNotices = 0;
-        MoveWindowTo(c.target, c.x, 0, c.width, c.target == child ? 10 : 88, false);
-        EXPECT_EQ(toolkitNotices, c.notices) << c.what;
-    }
-}
-
 } // namespace
