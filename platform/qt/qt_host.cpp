@@ -428,7 +428,6 @@ std::vector<WindowId> changedMenus;
 CursorShape askedCursor = kCursorShapeArrow;
 std::map<WindowId, CursorShape> shownCursor;
 
-
 void ShowChangedMenus();
 void HandOverAllPending();
 void ShowAskedCursor();
