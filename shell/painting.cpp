@@ -78,6 +78,32 @@ void DrawPicture(DeviceContext& dc)
     else DrawScaledDib(dc, View.originX, View.originY, ShownWidth(), ShownHeight(), dib);
 }
 
+// The picture draws every pixel of its shown rectangle when its block holds
+// all its rows (a short block leaves the rows it lacks as they were).
+bool PictureCoversItsRect()
+{
+    const ImageRecord& image = CurrentImage;
+    const BitmapInfoHeader& header = image.bitmapInfo.header;
+    if (!image.deviceBitmap || header.width <= 0 || header.height <= 0) return false;
+    uint64_t stride = (static_cast<uint64_t>(header.width) * header.bitCount + 31) / 32 * 4;
+    return image.bits.size() / stride >= static_cast<uint64_t>(header.height);
+}
+
+// Fills the area but for the hole: the bands above and below it, the strips
+// beside it.
+void FillAround(DeviceContext& dc, const Rect& area, const Rect& hole, Colour colour)
+{
+    Rect inside = IntersectRects(area, hole);
+    if (RectEmpty(inside)) {
+        FillArea(dc, area, colour);
+        return;
+    }
+    FillPiece(dc, area, Rect{area.left, area.top, area.right, inside.top}, colour);
+    FillPiece(dc, area, Rect{area.left, inside.bottom, area.right, area.bottom}, colour);
+    FillPiece(dc, area, Rect{area.left, inside.top, inside.left, inside.bottom}, colour);
+    FillPiece(dc, area, Rect{inside.right, inside.top, area.right, inside.bottom}, colour);
+}
+
 Colour NearestOf(Colour colour)
 {
     return PaletteIndexColour(NearestPaletteIndex(displayColours, colour));
@@ -121,7 +147,11 @@ void PaintMainWindow()
                              SystemColour(COLOR_BTNSHADOW)};
         if (SystemPaletteUse() == SYSPAL_NOSTATIC)
             colours = FrameColours{NearestOf(colours.highlight), NearestOf(colours.face), NearestOf(colours.shadow)};
-        if (paint.erase) FillArea(dc, paint.paint, PaletteIndexColour(CurrentImage.backgroundIndex));
+        // Under a picture that covers its rectangle the background would
+        // only be drawn over.
+        Colour background = PaletteIndexColour(CurrentImage.backgroundIndex);
+        if (paint.erase && PictureCoversItsRect()) FillAround(dc, paint.paint, ShownPictureRect(), background);
+        else if (paint.erase) FillArea(dc, paint.paint, background);
         if (CurrentImage.deviceBitmap) {
             DrawPicture(dc);
             if (CropSelection.cropMode) DrawCropMargins(dc, paint.paint);

@@ -222,6 +222,22 @@ bool InvalidateProgressGrowth()
     return true;
 }
 
+// Invalidates the box that shows a field, or the whole bar.
+void InvalidateBox(StatusField field)
+{
+    WindowId bar = Shell.statusBar;
+    Rect client = ClientRect(bar);
+    Rect band{client.left, BoxTop(), client.right, client.bottom - StatusBarLayout.bottomMargin};
+    if (IsField(field)) {
+        int k = BoxOf(field);
+        band.left = BoxLeft(k);
+        band.right = band.left + StatusBarLayout.borderX + StatusBarLayout.fieldWidth[k];
+    } else {
+        InvalidateArea(bar, nullptr, false);
+    }
+    InvalidateArea(bar, &band, false);
+}
+
 } // namespace
 
 int32_t STATUSBARPROCESS(WindowId window, uint16_t message, uint16_t wParam, int32_t lParam)
@@ -311,17 +327,10 @@ void PlaceStatusBar()
 void InvalidateStatusBarField(StatusField field)
 {
     if (!StatusBarLayout.shown) return;
-    WindowId bar = Shell.statusBar;
-    Rect client = ClientRect(bar);
-    Rect band{client.left, BoxTop(), client.right, client.bottom - StatusBarLayout.bottomMargin};
-    if (IsField(field)) {
-        int k = BoxOf(field);
-        band.left = BoxLeft(k);
-        band.right = band.left + StatusBarLayout.borderX + StatusBarLayout.fieldWidth[k];
-    } else {
-        InvalidateArea(bar, nullptr, false);
-    }
-    InvalidateArea(bar, &band, false);
+    // A box that shows its content already needs no paint: each picture's
+    // load and layout invalidate the name, mostly unchanged.
+    if (IsField(field) && drawnContent[BoxOf(field)] == FieldContent(field)) return;
+    InvalidateBox(field);
 }
 
 void RepaintStatusBarField(StatusField field)
@@ -343,6 +352,6 @@ void RepaintStatusBarField(StatusField field)
             return;
         }
     }
-    InvalidateStatusBarField(field);
+    InvalidateBox(field);
     UpdateWindowNow(bar);
 }

@@ -32,6 +32,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <tuple>
 
@@ -421,12 +422,20 @@ QIcon ApplicationIcon()
 // Menus whose items changed since the toolkit last showed them.
 std::vector<WindowId> changedMenus;
 
+// The cursor asked for reaches the toolkit, like a menu's change, only when
+// it next runs or shows a frame: a show's step puts up the hourglass and
+// takes it down again for every picture, each a request to the display.
+CursorShape askedCursor = kCursorShapeArrow;
+std::map<WindowId, CursorShape> shownCursor;
+
 void ShowChangedMenus();
 void HandOverAllPending();
+void ShowAskedCursor();
 
 void WaitForEvents(int32_t timeoutMs)
 {
     ShowChangedMenus();
+    ShowAskedCursor();
     HandOverAllPending();
     QtState& q = State();
     if (timeoutMs >= 0) q.wake->start(timeoutMs);
@@ -444,6 +453,7 @@ void PollEvents()
     if (now - last < std::chrono::milliseconds(5)) return;
     last = now;
     ShowChangedMenus();
+    ShowAskedCursor();
     HandOverAllPending();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
@@ -457,6 +467,7 @@ void WindowCreated(WindowId window)
 
 void WindowDestroyed(WindowId window)
 {
+    shownCursor.erase(window);
     State().tops.erase(window);
 }
 
@@ -622,6 +633,7 @@ void Flush(WindowId window)
     TopWidget* top = r ? TopOf(r->id) : nullptr;
     if (!top) return;
     ClientWidget* client = top->client();
+    ShowAskedCursor();
     HandOverPending(*client);
     if (!top->isVisible() || client->unshown.isEmpty()) return;
     // The whole client area may lie under the pixels of a dialog just closed,
@@ -659,7 +671,17 @@ void RaiseWindow(WindowId window)
 
 void SetCursor(CursorShape shape)
 {
-    for (auto& [id, top] : State().tops) top->client()->setCursor(shape == kCursorShapeWait ? Qt::WaitCursor : Qt::ArrowCursor);
+    askedCursor = shape;
+}
+
+void ShowAskedCursor()
+{
+    for (auto& [id, top] : State().tops) {
+        auto shown = shownCursor.find(id);
+        if (shown != shownCursor.end() && shown->second == askedCursor) continue;
+        top->client()->setCursor(askedCursor == kCursorShapeWait ? Qt::WaitCursor : Qt::ArrowCursor);
+        shownCursor[id] = askedCursor;
+    }
 }
 
 // A box sized to a short text would have the window manager cut its
@@ -736,10 +758,90 @@ const MadeFont& FontOf(const FontSpec& look)
     return it->second;
 }
 
+// What is known of a text once it was measured or drawn: the status bar
+// measures and draws the same few texts for every picture of a show (the
+// size, the mode, the name again after a load), and laying a text out costs
+// far more than setting its pixels. The pixels are kept from a text's second
+// draw on (a name is often drawn once), and only for a text whose pixels are
+// all fully inked or untouched, so drawing it again sets exactly what the
+// toolkit would.
+struct InkedText {
+    QImage ink;      // alpha 255 where the text inks, 0 elsewhere
+    QPoint offset;   // of the image's top-left corner from the text's
+};
+
+struct KnownText {
+    std::optional<int32_t> width;   // once measured
+    bool drawnBefore = false;
+    std::optional<InkedText> ink;
+};
+
+using TextKey = std::tuple<int32_t, uint16_t, std::string, std::string>;
+
+// Enough for a show's texts; a long run of new names starts it afresh.
+constexpr size_t kKnownTexts = 64;
+
+KnownText& Known(const FontSpec& look, const std::string& text)
+{
+    static auto* known = new std::map<TextKey, KnownText>;
+    TextKey key{look.height, look.weight, look.face, text};
+    auto found = known->find(key);
+    if (found != known->end()) return found->second;
+    if (known->size() >= kKnownTexts) known->clear();
+    return known->emplace(key, KnownText{}).first->second;
+}
+
+// The text drawn alone on a clear image; nothing when it is not all
+// fully inked or untouched.
+std::optional<InkedText> InkOf(const MadeFont& made, const QString& words)
+{
+    const QFontMetrics& metrics = made.metrics;
+    constexpr int kMargin = 2;
+    QRect extent = QRect(0, 0, metrics.horizontalAdvance(words), metrics.height())
+                       .united(metrics.boundingRect(words).translated(0, metrics.ascent()))
+                       .adjusted(-kMargin, -kMargin, kMargin, kMargin);
+    InkedText inked{QImage(extent.size(), QImage::Format_ARGB32_Premultiplied), extent.topLeft()};
+    inked.ink.fill(Qt::transparent);
+    QPainter painter(&inked.ink);
+    painter.setFont(made.font);
+    painter.setPen(Qt::white);
+    painter.drawText(QPoint(-extent.left(), metrics.ascent() - extent.top()), words);
+    painter.end();
+    for (int row = 0; row < inked.ink.height(); ++row) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(inked.ink.constScanLine(row));
+        for (int column = 0; column < inked.ink.width(); ++column)
+            if (qAlpha(line[column]) != 0 && qAlpha(line[column]) != 255) return std::nullopt;
+    }
+    return inked;
+}
+
+void DrawInk(Surface& surface, const std::vector<Rect>& clip, int32_t x, int32_t y, const InkedText& inked,
+             Colour colour)
+{
+    const uint32_t pixel = 0xFF000000u | (uint32_t{ColourRed(colour)} << 16) | (uint32_t{ColourGreen(colour)} << 8) |
+                           ColourBlue(colour);
+    QRect area(QPoint(x, y) + inked.offset, inked.ink.size());
+    area &= QRect(0, 0, surface.width, surface.height);
+    for (const Rect& r : clip) {
+        QRect piece = area & QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        for (int row = piece.top(); row <= piece.bottom(); ++row) {
+            const QRgb* ink = reinterpret_cast<const QRgb*>(inked.ink.constScanLine(row - y - inked.offset.y()));
+            uint32_t* line = surface.pixels.data() + static_cast<size_t>(row) * surface.width;
+            for (int column = piece.left(); column <= piece.right(); ++column)
+                if (qAlpha(ink[column - x - inked.offset.x()]) != 0) line[column] = pixel;
+        }
+    }
+}
+
 void DrawText(Surface& surface, const std::vector<Rect>& clip, int32_t x, int32_t y, const FontSpec& look,
               Colour colour, const std::string& text)
 {
     if (surface.width <= 0 || surface.height <= 0) return;
+    KnownText& known = Known(look, text);
+    if (known.ink && !DenseScreen()) {
+        DrawInk(surface, clip, x, y, *known.ink, colour);
+        return;
+    }
     QImage image = WritableImageOf(surface);
     QPainter painter(&image);
     QRegion region;
@@ -761,6 +863,8 @@ void DrawText(Surface& surface, const std::vector<Rect>& clip, int32_t x, int32_
     painter.setFont(font);
     painter.setPen(pen);
     painter.drawText(baseline, words);
+    if (known.drawnBefore && !DenseScreen()) known.ink = InkOf(made, words);
+    known.drawnBefore = true;
     if (!DenseScreen() || sharp.area.isEmpty()) return;
     painter.end();
     sharp.drawn = image.copy(sharp.area);
@@ -794,7 +898,9 @@ TextMetrics MetricsOf(const FontSpec& look)
 
 int32_t WidthOf(const FontSpec& look, const std::string& text)
 {
-    return FontOf(look).metrics.horizontalAdvance(QString::fromStdString(text));
+    KnownText& known = Known(look, text);
+    if (!known.width) known.width = FontOf(look).metrics.horizontalAdvance(QString::fromStdString(text));
+    return *known.width;
 }
 
 const HostOps kQtHost = {

@@ -195,7 +195,8 @@ int32_t MillisecondsToNextTimer()
     if (s.timers.empty()) return -1;
     Clock::time_point next = s.timers.front().due;
     for (const Timer& timer : s.timers) next = std::min(next, timer.due);
-    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+    // Rounded up: a wait cut short of the timer would spin until it is due.
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
     return static_cast<int32_t>(std::max<long long>(wait, 0));
 }
 

@@ -2,6 +2,8 @@
 // background around it, the frame, the corner square, and the palette's cycle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/image.h"
 #include "core/state.h"
 #include "formats/drivers.h"
@@ -66,6 +68,83 @@ TEST_F(PaintingTest, FrameSurroundsACentredPicture)
         {"the picture's last pixel", 319, 214, TestGifColour(39, 29)},
     };
     for (const Expected& c : cases) EXPECT_EQ(SeenAt(c.x, c.y), c.colour) << c.what;
+}
+
+// The background is filled around the picture, not under it, only when the
+// picture draws every pixel of its rectangle: a block short of rows leaves
+// the rows it lacks to the background.
+TEST_F(PaintingTest, BackgroundReachesEverySideOfThePictureAndWhatItLacks)
+{
+    ShowSmall(false, true, true);
+    constexpr Colour kStale = RgbColour(1, 2, 3);
+    struct Case {
+        const char* what;
+        size_t rowsHeld;   // of the picture's 30, bottom-up
+        int32_t x, y;
+        bool background;
+    };
+    // The picture lies at (280, 185) - (320, 215).
+    const Case cases[] = {
+        {"above", 30, 300, 100, true},
+        {"below", 30, 300, 300, true},
+        {"left", 30, 100, 200, true},
+        {"right", 30, 500, 200, true},
+        {"inside", 30, 300, 186, false},
+        {"a row the block lacks", 20, 300, 186, true},
+        {"a row it holds", 20, 300, 214, false},
+    };
+    const PixelBlock whole = CurrentImage.bits;
+    size_t stride = whole.size() / 30;
+    for (const Case& c : cases) {
+        CurrentImage.bits = whole;
+        CurrentImage.bits.resize(c.rowsHeld * stride);
+        DeviceContext& dc = WindowContext(Shell.mainWindow);
+        FillArea(dc, ClientRect(Shell.mainWindow), kStale);
+        ReleaseContext(dc);
+        InvalidateArea(Shell.mainWindow, nullptr, true);
+        Pump();
+        Colour got = SurfaceColourAt(Shell.mainWindow, c.x, c.y);
+        EXPECT_NE(got, kStale) << c.what;
+        EXPECT_EQ(got == Background(), c.background) << c.what;
+    }
+}
+
+// A text drawn a third time is set from the pixels its second draw inked:
+// they must be the toolkit's own, whole or cut by a clip, in any colour.
+TEST_F(PaintingTest, ATextDrawnAgainShowsTheSamePixels)
+{
+    Settings.statusBarVisible = 0;
+    SetClientSize(400, 100);
+    struct Case {
+        const char* text;
+        Rect clip;
+        Colour colour;
+    };
+    const Case cases[] = {
+        {"tile_017.gif in show.vls (drawn again)", {0, 0, 400, 100}, RgbColour(0, 0, 0)},
+        {"Wy_gj| 78K (drawn again)", {0, 0, 400, 100}, RgbColour(255, 255, 255)},
+        {"cut by a clip (drawn again)", {30, 14, 90, 22}, RgbColour(200, 10, 20)},
+    };
+    FontId font = CreateFontOf(-11, 400, 0x22, "Helv");
+    auto draw = [&](const Case& c) {
+        DeviceContext& dc = WindowContext(Shell.mainWindow);
+        FillArea(dc, ClientRect(Shell.mainWindow), RgbColour(0, 128, 128));
+        FontId previous = SelectFontInto(dc, font);
+        dc.textColour = c.colour;
+        dc.textAlign = TA_LEFT;
+        DrawTextAt(dc, 12, 10, ETO_CLIPPED, &c.clip, c.text);
+        SelectFontInto(dc, previous);
+        ReleaseContext(dc);
+        return WindowSurface(Shell.mainWindow).pixels;
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> first = draw(c);
+        draw(c);
+        std::vector<uint32_t> again = draw(c);
+        EXPECT_NE(std::count(first.begin(), first.end(), first.front()), static_cast<long>(first.size())) << c.text;
+        EXPECT_TRUE(first == again) << c.text;
+    }
+    DeleteFontOf(font);
 }
 
 TEST_F(PaintingTest, NoFrameUnlessBothCentringSettingsAreOn)

@@ -145,6 +145,23 @@ TEST_F(StatusBarTest, ABoxThatShowsItsContentIsNotDrawnAgain)
     SlideShow.active = 0;
 }
 
+// Each picture's load and layout invalidate the name: a box that shows its
+// content already waits for no paint, one whose content changed does.
+TEST_F(StatusBarTest, InvalidatingABoxThatShowsItsContentLeavesNothingToPaint)
+{
+    CurrentImage.fileTitle = "tile.gif";
+    PaintAll();
+    ValidateArea(Shell.statusBar, nullptr);
+    InvalidateStatusField(kStatusFileName);
+    EXPECT_FALSE(WindowNeedsPaint(Shell.statusBar));
+    CurrentImage.fileTitle = "next.gif";
+    InvalidateStatusField(kStatusFileName);
+    EXPECT_EQ(InvalidBounds(Shell.statusBar).left, kField2Left);
+    drawn.clear();
+    UpdateWindowNow(Shell.statusBar);
+    EXPECT_EQ(AllTexts(), "[next.gif]");
+}
+
 TEST_F(StatusBarTest, ACompleteLoadShowsTheFileSize)
 {
     const std::pair<uint32_t, const char*> cases[] = {

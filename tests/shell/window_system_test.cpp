@@ -2,6 +2,8 @@
 // painting through a clip, pictures through a palette, scrolling pixels.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/window/headless.h"
@@ -227,6 +229,28 @@ TEST_F(WindowSystemTest, DestroyingAWindowSendsDestroyAndDropsItsMessagesAndTime
     EXPECT_FALSE(TimerArmed(window, 1234));
     EXPECT_EQ(QueuedMessageCount(), 0u);
     EXPECT_FALSE(PostMessageTo(window, WM_USER, 0, 0));
+}
+
+// The queue sleeps until a timer is due: a wait cut short of it would come
+// back to a timer not yet due and go round again with nothing to wait for.
+std::vector<int32_t> waits;
+
+void SleepForWait(int32_t timeoutMs)
+{
+    waits.push_back(timeoutMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+}
+
+TEST_F(WindowSystemTest, WaitingForATimerWakesOnceItIsDue)
+{
+    waits.clear();
+    Host.waitForEvents = SleepForWait;
+    SetWindowTimer(window, 7, 5);
+    Message message;
+    ASSERT_TRUE(GetNextMessage(message));
+    EXPECT_EQ(message.message, WM_TIMER);
+    ASSERT_FALSE(waits.empty());
+    EXPECT_LE(waits.size(), 2u) << "first wait " << waits.front() << " ms, last " << waits.back() << " ms";
 }
 
 } // namespace
