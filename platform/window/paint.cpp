@@ -438,12 +438,9 @@ void DrawScaledDib(DeviceContext& dc, int32_t x, int32_t y, int32_t shownWidth, 
             lookup[i] = ToPixel(Resolve(dc, PaletteIndexColour(dib.colourTable[i])));
         for (size_t i = dib.colourCount; i < 256; ++i) lookup[i] = ToPixel(Resolve(dc, PaletteIndexColour(0)));
     }
-    // The columns' samples, made once for each clip piece's span.
-    ScaleSamples columns;
     const Rect shown{x, y, x + shownWidth, y + shownHeight};
     ForEachClipped(dc, shown, [&](uint32_t* row, int32_t rowY, int32_t left, int32_t right) {
-        if (columns.first != left - x || columns.counts.size() != static_cast<size_t>(right - left))
-            columns = SamplesOf(dib.width, shownWidth, left - x, right - left);
+        const ScaleSamples& columns = ColumnSamples(dib.width, shownWidth, left - x, right - left);
         ScaleDibRow(dib, lookup, shownHeight, rowY - y, columns, row + left);
     });
 }
