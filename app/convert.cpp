@@ -27,6 +27,7 @@
 #include "core/state.h"
 #include "formats/drivers.h"
 #include "formats/format_table.h"
+#include "formats/jpeg.h"
 #include "platform/base/process.h"
 #include "platform/base/strings.h"
 #include "platform/base/temp_file.h"
@@ -48,7 +49,8 @@ const char kHelp[] =
     "                                PCX or JPG (or JPEG) as the viewer's Save\n"
     "                                command does, or PPM (binary, in the colours\n"
     "                                the viewer shows), in any case;\n"
-    "                                IN \"-\" reads standard input, OUT \"-\" writes\n"
+    "                                IN \"-\" reads standard input (up to twice the\n"
+    "                                picture limit and 1 MB), OUT \"-\" writes\n"
     "                                standard output in the type --to names\n"
     "  velmorin-convert --to TYPE -o DIR FILE...\n"
     "                                write every FILE into the folder DIR as TYPE\n"
@@ -208,6 +210,13 @@ bool WritePaletteRows(File& out)
     return true;
 }
 
+bool WritePpmHeader(File& out, uint32_t width, uint32_t height)
+{
+    char header[64];
+    int headerLength = std::snprintf(header, sizeof header, "P6\n%u %u\n255\n", width, height);
+    return FileWrite(out, header, static_cast<size_t>(headerLength));
+}
+
 bool WritePpm(const std::string& path)
 {
     const ImageRecord& image = CurrentImage;
@@ -215,9 +224,7 @@ bool WritePpm(const std::string& path)
     if (!FileCreate(out, path)) return false;
     uint32_t width = static_cast<uint32_t>(image.infoHeader.width);
     uint32_t height = static_cast<uint32_t>(image.infoHeader.height);
-    char header[64];
-    int headerLength = std::snprintf(header, sizeof header, "P6\n%u %u\n255\n", width, height);
-    bool ok = FileWrite(out, header, static_cast<size_t>(headerLength));
+    bool ok = WritePpmHeader(out, width, height);
     if (image.infoHeader.bitCount == 24) {
         size_t stride = size_t{image.rowBytes} + image.rowPad;
         for (uint32_t y = 0; ok && y < height; ++y)
@@ -447,14 +454,18 @@ int Usage(const std::string& problem)
     return 2;
 }
 
-// Copies every byte of one descriptor to another; false when one fails.
-bool CopyAll(int from, int to)
+// Copies every byte of one descriptor to another, up to most of them; false
+// when one fails or more than most come, with copied past most.
+bool CopyAll(int from, int to, uint64_t most, uint64_t& copied)
 {
     char buffer[65536];
+    copied = 0;
     for (;;) {
         ssize_t got = read(from, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return got == 0;
+        copied += static_cast<uint64_t>(got);
+        if (copied > most) return false;
         for (ssize_t done = 0; done < got;) {
             ssize_t put = write(to, buffer + done, static_cast<size_t>(got - done));
             if (put < 0 && errno == EINTR) continue;
@@ -490,22 +501,44 @@ bool MakeFolder(StandardFiles& files)
     return true;
 }
 
+// The most of standard input that is copied: no file a reader takes within
+// the picture limit is larger. The largest are run-length and LZW files of
+// incompressible pixels, which real writers keep below twice the picture
+// (PCX and bitmap runs of one are two bytes a pixel; GIF's 12-bit codes are
+// 1.5 an 8-bit pixel; a 32-bit bitmap is 4/3 of the 24-bit picture it makes;
+// a JPEG of noise at quality 100 is about its pixels); 1 MB more holds the
+// headers, colour tables and metadata. An endless stream then stops there
+// instead of filling the disk.
+uint64_t MostStandardInput()
+{
+    return 2 * PictureByteLimit + (uint64_t{1} << 20);
+}
+
 // Standard input as the file "stdin", which the messages then name.
 bool TakeStandardInput(StandardFiles& files)
 {
     if (!MakeFolder(files)) return false;
     files.input = files.folder + "/stdin";
     int fd = open(files.input.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && CopyAll(STDIN_FILENO, fd);
+    uint64_t copied = 0, most = MostStandardInput();
+    bool ok = fd >= 0 && CopyAll(STDIN_FILENO, fd, most, copied);
     if (fd >= 0 && close(fd) != 0) ok = false;
-    if (!ok) std::fprintf(stderr, "velmorin-convert: cannot read standard input: %s\n", std::strerror(errno));
+    if (copied > most)
+        std::fprintf(stderr,
+                     "velmorin-convert: standard input is larger than %llu MB, more than any picture within the "
+                     "limit of %llu MB can take (VELMORIN_PICTURE_LIMIT_MB)\n",
+                     static_cast<unsigned long long>(most >> 20),
+                     static_cast<unsigned long long>(PictureByteLimit >> 20));
+    else if (!ok)
+        std::fprintf(stderr, "velmorin-convert: cannot read standard input: %s\n", std::strerror(errno));
     return ok;
 }
 
 bool GiveStandardOutput(const StandardFiles& files)
 {
     int fd = open(files.output.c_str(), O_RDONLY | O_CLOEXEC);
-    bool ok = fd >= 0 && CopyAll(fd, STDOUT_FILENO);
+    uint64_t copied = 0;
+    bool ok = fd >= 0 && CopyAll(fd, STDOUT_FILENO, UINT64_MAX, copied);
     if (fd >= 0) close(fd);
     if (!ok) std::fprintf(stderr, "velmorin-convert: cannot write to standard output: %s\n", std::strerror(errno));
     return ok;
@@ -543,10 +576,64 @@ bool IsFolder(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+void ReportUnwritable(const std::string& output)
+{
+    ClearProgress();
+    std::fprintf(stderr, "Unable to write %s.\n", output.c_str());
+}
+
+bool IsJpegName(const std::string& path)
+{
+    const FormatRow* row = FormatOfPath(path);
+    return row != nullptr && row->id == kFormatJpeg;
+}
+
+// A JPEG named as one, to PPM: the decoder's rows go straight to the file, so
+// that the picture is never held whole. The messages and their order are the
+// load's and WritePpm's: a write that fails lets the decoding go on, and a
+// damaged file is told before an output that cannot be written. false after
+// the message; turned when the picture must be placed upright first, which
+// only the whole-picture path does.
+bool StreamJpegToPpm(const std::string& input, const std::string& output, bool& turned)
+{
+    if (!TakePath(input)) return false;
+    File out;
+    bool writing = false;
+    size_t rowBytes = 0;
+    JpegRowSink sink;
+    sink.begin = [&](uint32_t width, uint32_t height) {
+        rowBytes = size_t{width} * 3;
+        writing = FileCreate(out, output) && WritePpmHeader(out, width, height);
+        return kOk;
+    };
+    sink.rows = [&](const uint8_t* rows, uint32_t count) {
+        writing = writing && FileWrite(out, rows, count * rowBytes);
+        return kOk;
+    };
+    ErrorCode code = StreamJpeg(sink, turned);
+    if (code != kOk || turned) {
+        FileDiscard(out);
+        if (code != kOk) ReportFailure(*FormatById(kFormatJpeg), code);
+        return false;
+    }
+    if (!writing || !FileCommit(out)) {
+        FileDiscard(out);
+        ReportUnwritable(output);
+        return false;
+    }
+    return true;
+}
+
 // Reads input and writes output as type (kFormatNone: PPM); false after the message.
 bool ConvertFile(const std::string& input, const std::string& output, FormatId type, SubFormat subFormat)
 {
     ClearImage();
+    if (type == kFormatNone && IsJpegName(input)) {
+        bool turned = false;
+        if (StreamJpegToPpm(input, output, turned)) return true;
+        if (!turned) return false;
+        // A turned picture's rows become columns: it is loaded whole and placed upright.
+    }
     if (!Load(input)) return false;
     if (type != kFormatNone) return Save(output, type, subFormat);
     if (!CurrentImage.complete) {
@@ -555,8 +642,7 @@ bool ConvertFile(const std::string& input, const std::string& output, FormatId t
         return false;
     }
     if (!WritePpm(output)) {
-        ClearProgress();
-        std::fprintf(stderr, "Unable to write %s.\n", output.c_str());
+        ReportUnwritable(output);
         return false;
     }
     return true;

@@ -7,9 +7,9 @@
 #    it idles;
 #  - the same with "Fit Image" on: the viewer shrinks the picture to its
 #    window as rows come (feh's figure is the one above);
-#  - velmorin-convert IN.jpg OUT.ppm beside djpeg -ppm: processor time (the
-#    converter holds the whole 72 MB picture, which djpeg never does: its
-#    page faults are most of the difference);
+#  - velmorin-convert IN.jpg OUT.ppm beside djpeg -ppm: processor time (both
+#    stream the rows; 0.87-0.96 of djpeg's time in two runs of 7; 1.11-1.18
+#    while the converter held the whole 72 MB picture and paid its faults);
 #  - the 24-bit bitmap read of velmorin_bench (BmpRead/truecolour).
 # Each time is the median of RUNS runs (default 5).
 #   bench/jpeg_profile.sh [BUILD_DIR] [RUNS]

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "platform/base/strings.h"
 
@@ -61,6 +62,20 @@ ErrorCode WalkJpegMarkers();
 // library does not decode, 12 for a file that ends early, kJpegDamaged with
 // the library's text in JpegLibraryMessage for anything else it refuses.
 ErrorCode DecodeJpeg();
+
+// Where StreamJpeg sends a picture: its size once the header is read, then
+// its rows from the top, a few at a time, 3 bytes a pixel, red first (a grey
+// pixel's three bytes alike).
+struct JpegRowSink {
+    std::function<ErrorCode(uint32_t width, uint32_t height)> begin;
+    std::function<ErrorCode(const uint8_t* rows, uint32_t rowCount)> rows;
+};
+
+// Decodes CurrentImage.path into sink without a picture record: the marker
+// walk, the picture limit and the codes as ReadJpeg's, nothing shown and
+// CurrentImage left empty. A picture whose Exif orientation turns it is not
+// decoded: turned is set, and ReadJpeg must place its rows.
+ErrorCode StreamJpeg(const JpegRowSink& sink, bool& turned);
 
 constexpr size_t kJpegMessageSize = 200;
 extern char JpegLibraryMessage[kJpegMessageSize];

@@ -1,7 +1,8 @@
 // JPEG decoding after the marker walk: libjpeg-turbo's scanline interface
 // reads the file from its start through InputFile (so the yield may park it
 // between rows), and each row goes straight to its place in the picture,
-// turned as the Exif orientation says.
+// turned as the Exif orientation says. Streamed (the converter's PPM), the
+// rows go to a sink instead, and no picture is made.
 #include <csetjmp>
 #include <cstdio>
 #include <algorithm>
@@ -40,6 +41,10 @@ constexpr uint64_t kScanPassesFree = 8;
 // larger than the file layer's buffer, it is also read straight into place.
 constexpr size_t kInputChunk = 262144;
 constexpr uint8_t kFakeEndOfImage[2] = {0xFF, JPEG_EOI};
+// A stream's rows go to its sink in groups of about this many bytes, so that
+// the writes behind it are large; at most kStreamRows rows a group.
+constexpr size_t kStreamChunk = 262144;
+constexpr uint32_t kStreamRows = 64;
 
 // Everything one decoding holds. The library escapes to WithEscape by
 // longjmp, so nothing between that and the library owns anything.
@@ -56,7 +61,9 @@ struct DecodeContext {
     int scansCounted;           // scans whose blocks are in scanBlocks
     uint64_t scanBlocks;        // the blocks the scans so far pass over
     uint8_t input[kInputChunk];
-    std::vector<uint8_t> row;   // the library's row when it cannot go straight to the picture
+    std::vector<uint8_t> row;   // the library's row when it cannot go straight to the picture,
+                                // or a stream's group of rows
+    const JpegRowSink* sink = nullptr;   // streaming: where the rows go instead
 };
 
 DecodeContext& ContextOf(j_common_ptr info)
@@ -246,17 +253,18 @@ void ChooseOutput(jpeg_decompress_struct& info)
 }
 
 // Adobe CMYK is stored inverted: each byte is how much of the light the ink
-// lets through, so the colour is that times the black's. In place: a pixel's
-// four bytes are all read before its three are written over them.
-void CmykToBgr(uint8_t* row, uint32_t width)
+// lets through, so the colour is that times the black's. Into colour, which
+// may be cmyk itself or lie before it: a pixel's four bytes are all read
+// before its three are written. Blue first for the picture, red first for a
+// stream.
+void CmykToColour(const uint8_t* cmyk, uint8_t* colour, uint32_t width, bool redFirst)
 {
-    for (uint32_t x = 0; x < width; ++x) {
-        const uint8_t* cmyk = row + size_t{x} * 4;
+    const size_t redAt = redFirst ? 0 : 2, blueAt = 2 - redAt;
+    for (uint32_t x = 0; x < width; ++x, cmyk += 4, colour += 3) {
         unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
-        uint8_t* bgr = row + size_t{x} * 3;
-        bgr[0] = static_cast<uint8_t>((y * k + 127) / 255);
-        bgr[1] = static_cast<uint8_t>((m * k + 127) / 255);
-        bgr[2] = static_cast<uint8_t>((c * k + 127) / 255);
+        colour[blueAt] = static_cast<uint8_t>((y * k + 127) / 255);
+        colour[1] = static_cast<uint8_t>((m * k + 127) / 255);
+        colour[redAt] = static_cast<uint8_t>((c * k + 127) / 255);
     }
 }
 
@@ -300,7 +308,7 @@ ErrorCode ReadOneRow(DecodeContext& c)
     jpeg_read_scanlines(&info, rows, 1);
     if (EndedEarly(c)) return kUnexpectedEof;
     unsigned pixelBytes = IsGrey(info) ? 1 : 3;
-    if (IsCmyk(info)) CmykToBgr(c.row.data(), width);
+    if (IsCmyk(info)) CmykToColour(c.row.data(), c.row.data(), width, false);
     if (!direct) PlaceSourceRow(c.row.data(), pixelBytes, width, info.output_height, sourceRow, c.orientation);
     if (c.orientation == 1) return ShowFinishedRowFromTop(static_cast<int32_t>(sourceRow));
     return ShowFinishedSourceRow(sourceRow, info.output_height, c.orientation);
@@ -336,6 +344,60 @@ ErrorCode FinishRows(DecodeContext& c)
     return EndedEarly(c) ? kUnexpectedEof : kOk;
 }
 
+// A stream's header: the checks BuildPicture makes, in its order, without a
+// picture, and a group of rows for the library. A turned picture goes no
+// further: its rows must be placed in a picture.
+ErrorCode ReadStreamHeader(DecodeContext& c)
+{
+    Prepare(c);
+    jpeg_decompress_struct& info = c.info;
+    jpeg_read_header(&info, TRUE);
+    c.orientation = OrientationOf(info);
+    if (c.orientation != 1) return kOk;
+    // The library repeats a grey sample into all three bytes itself.
+    info.out_color_space = IsCmyk(info) ? JCS_CMYK : JCS_RGB;
+    jpeg_calc_output_dimensions(&info);
+    if (IsCmyk(info) && info.out_color_components != 4) return kNotImplemented;
+    auto width = static_cast<int32_t>(info.output_width), height = static_cast<int32_t>(info.output_height);
+    if (ErrorCode code = CheckPictureLimit(width, height, IsGrey(info) ? 8 : 24); code != kOk) return code;
+    if (!DataCanFill(info)) return kUnexpectedEof;
+    size_t rowBytes = size_t{info.output_width} * static_cast<unsigned>(info.out_color_components);
+    size_t rows = std::clamp<size_t>(kStreamChunk / rowBytes, 1, kStreamRows);
+    try {
+        c.row.resize(rows * rowBytes);
+    } catch (const std::bad_alloc&) {
+        return kLineBufferMemory;
+    }
+    return c.sink->begin(info.output_width, info.output_height);
+}
+
+// The rows a group at a time; CMYK made colour in place, each row moved up to
+// 3 bytes a pixel. Nothing here owns anything: the library may escape.
+ErrorCode StreamRows(DecodeContext& c)
+{
+    jpeg_decompress_struct& info = c.info;
+    jpeg_start_decompress(&info);
+    const uint32_t width = info.output_width;
+    const size_t rowBytes = size_t{width} * static_cast<unsigned>(info.out_color_components);
+    const auto groupRows = static_cast<uint32_t>(c.row.size() / rowBytes);
+    JSAMPROW rows[kStreamRows];
+    for (uint32_t i = 0; i < groupRows; ++i) rows[i] = c.row.data() + i * rowBytes;
+    while (info.output_scanline < info.output_height) {
+        uint32_t count = 0;
+        while (count < groupRows && info.output_scanline < info.output_height) {
+            JDIMENSION got = jpeg_read_scanlines(&info, rows + count, groupRows - count);
+            // The source never suspends, so no rows means no more to come.
+            if (got == 0) return kUnexpectedEof;
+            count += got;
+        }
+        if (EndedEarly(c)) return kUnexpectedEof;
+        for (uint32_t i = 0; IsCmyk(info) && i < count; ++i)
+            CmykToColour(rows[i], c.row.data() + i * size_t{width} * 3, width, true);
+        if (ErrorCode code = c.sink->rows(c.row.data(), count); code != kOk) return code;
+    }
+    return kOk;
+}
+
 // The one frame that setjmp returns to, around each step that calls the
 // library; the context (and its row) belongs to the caller, so the escape
 // leaves nothing behind. The rows' escape lands inside the busy-cursor step,
@@ -361,4 +423,26 @@ ErrorCode DecodeJpeg()
     if (code != kOk) return code;
     FinishPictureLoad({kFormatJpeg, kSubJpeg, CurrentImage.infoHeader.bitCount});
     return kOk;
+}
+
+ErrorCode StreamJpeg(const JpegRowSink& sink, bool& turned)
+{
+    turned = false;
+    RefusedPictureBytes = 0;
+    ErrorCode code = WalkJpegMarkers();
+    // As in ReadJpeg: the walk's refusals stand, and where it stops at what
+    // it does not handle, the library takes the file from its start.
+    if (code != kNotImplemented) return code;
+    JpegLibraryMessage[0] = '\0';
+    if (!FileOpenRead(InputFile, CurrentImage.path)) return kOpenFailed;
+    auto context = std::make_unique<DecodeContext>();
+    DecodeContext& c = *context;
+    c.sink = &sink;
+    code = WithEscape(c, ReadStreamHeader);
+    turned = code == kOk && c.orientation != 1;
+    if (code == kOk && !turned) code = WithEscape(c, StreamRows);
+    if (code == kOk && !turned) code = WithEscape(c, FinishRows);
+    jpeg_destroy_decompress(&c.info);
+    FileClose(InputFile);
+    return code;
 }

@@ -110,7 +110,7 @@ uint8_t LastPixel(const LzwDecoder& d, uint32_t code)
 
 // Defines code next as the string of previous and the first pixel of the
 // string of code, which is next itself when code is the one being defined.
-inline void DefineCode(LzwDecoder& d, uint32_t next, uint32_t previous, uint32_t code)
+inline void DefineCode(LzwDecoder& d, size_t next, size_t previous, size_t code)
 {
     // One pixel longer, with the same head and first pixel, unless
     // previous's tail is full: then previous is the head.
@@ -118,7 +118,7 @@ inline void DefineCode(LzwDecoder& d, uint32_t next, uint32_t previous, uint32_t
     uint32_t used = entry & 7;      // pixels of previous's tail that stay
     uint64_t kept = d.tail[previous];
     if (used == 0) [[unlikely]] {
-        entry = (entry & ~kHeadMask) | previous << kHeadShift;
+        entry = (entry & ~kHeadMask) | static_cast<uint32_t>(previous) << kHeadShift;
         kept = 0;
     }
     d.entry[next] = entry;
@@ -129,7 +129,7 @@ inline void DefineCode(LzwDecoder& d, uint32_t next, uint32_t previous, uint32_t
 
 // Writes the string of code, whose entry is given, at to, and up to 7 bytes
 // of no meaning after it.
-inline void WriteString(const LzwDecoder& d, uint32_t code, uint32_t entry, uint8_t* to)
+inline void WriteString(const LzwDecoder& d, size_t code, uint32_t entry, uint8_t* to)
 {
     uint8_t* at = to + (entry & kLengthMask & ~7u);
     PutLe64(at, d.tail[code]);
@@ -201,6 +201,102 @@ inline ErrorCode DecodeFromPrefixes(LzwDecoder& d, Line& line, Table& t, uint32_
     return LinesDone(d, finished);
 }
 
+// Set in what UsualCodes returns: the code's string reaches the line's end
+// (the code is defined, its string not yet written), or the table is full.
+constexpr uint32_t kReachesLineEnd = 0x10000;
+constexpr uint32_t kTableFull = 0x20000;
+
+// The codes of an undamaged stream, up to the first it does not take: a
+// clear or end code, one not defined yet, or the source failing (each
+// returned as read), a string that reaches the line's end, or a full table.
+// Nearly every code goes through here, so its state is kept in locals, which
+// the compiler can hold in registers, and written back when it returns. The
+// root is a constant of each copy, which leaves one more register to the loop.
+template <uint32_t kRoot>
+uint32_t UsualCodes(LzwDecoder& d, Bits& in, Line& line, Table& t)
+{
+    // Codes as full-width registers: no widening before each table index.
+    constexpr size_t clear = size_t{1} << kRoot;
+    uint64_t bits = in.bits;
+    size_t held = in.held;
+    const uint8_t* piece = d.piece;
+    size_t left = d.left;
+    size_t width = t.width, mask = t.mask, next = t.next, previous = t.previous;
+    uint8_t* at = line.at;
+    // A string that would end here or beyond goes back to the caller.
+    const uintptr_t lastPixel = reinterpret_cast<uintptr_t>(line.end) - 1;
+    size_t k;
+    for (;;) {
+        if (held < width) {
+            if (left >= 8) {
+                // As Refill does; one take is enough for a code of at most 12 bits.
+                bits |= Le64(piece) << held;
+                size_t take = (64 - held) / 8;
+                piece += take;
+                left -= take;
+                held += 8 * take;
+            } else {
+                in.bits = bits;
+                in.held = static_cast<uint32_t>(held);
+                d.piece = piece;
+                d.left = static_cast<uint32_t>(left);
+                bool filled = in.Refill(static_cast<uint32_t>(width));
+                bits = in.bits;
+                held = in.held;
+                piece = d.piece;
+                left = d.left;
+                if (!filled) {
+                    k = kSourceFailed;
+                    break;
+                }
+            }
+        }
+        k = bits & mask;
+        bits >>= width;
+        held -= width;
+        if (k - clear < 2 || k > next) break;
+        DefineCode(d, next, previous, k);
+        previous = k;
+        uint32_t entry = d.entry[k];
+        size_t lengthLess1 = entry & kLengthMask;
+        if (reinterpret_cast<uintptr_t>(at) + lengthLess1 >= lastPixel) {
+            k |= kReachesLineEnd;
+            break;
+        }
+        WriteString(d, k, entry, at);
+        at += lengthLess1 + 1;
+        if (++next > mask) {
+            if (width == 12) {
+                k = kTableFull;
+                break;
+            }
+            ++width;
+            mask = mask << 1 | 1;
+        }
+    }
+    in.bits = bits;
+    in.held = static_cast<uint32_t>(held);
+    d.piece = piece;
+    d.left = static_cast<uint32_t>(left);
+    t = Table{static_cast<uint32_t>(next), static_cast<uint32_t>(width), static_cast<uint32_t>(mask),
+              static_cast<uint32_t>(previous)};
+    line.at = at;
+    return static_cast<uint32_t>(k);
+}
+
+uint32_t UsualCodes(LzwDecoder& d, Bits& in, Line& line, Table& t)
+{
+    switch (d.root) {
+    case 2: return UsualCodes<2>(d, in, line, t);
+    case 3: return UsualCodes<3>(d, in, line, t);
+    case 4: return UsualCodes<4>(d, in, line, t);
+    case 5: return UsualCodes<5>(d, in, line, t);
+    case 6: return UsualCodes<6>(d, in, line, t);
+    case 7: return UsualCodes<7>(d, in, line, t);
+    default: return UsualCodes<8>(d, in, line, t);
+    }
+}
+
 ErrorCode DecodeCodes(LzwDecoder& d, Bits& in, Line& line)
 {
     const uint32_t root = d.root;
@@ -224,28 +320,24 @@ restart:
     if (k > end) goto damaged;
 
     for (;;) {
-        k = in.Code(t.width, t.mask);
-        if (k - clear < 2 || k > t.next) {
-            if (k == clear) goto restart;
-            if (k & kSourceFailed) return d.sourceError;
-            if (k == end) return kOk;
-            // Beyond the code being defined.
-            if (ErrorCode code = DecodeFromPrefixes(d, line, t, k); code != kOk) return code;
-            if (!t.Grow()) goto full;
-            goto damaged;
-        }
-        DefineCode(d, t.next, t.previous, k);
-        t.previous = k;
-        uint32_t entry = d.entry[k];
-        uint32_t length = (entry & kLengthMask) + 1;
-        if (length < static_cast<size_t>(line.end - line.at)) {
-            WriteString(d, k, entry, line.at);
-            line.at += length;
-        } else {
+        k = UsualCodes(d, in, line, t);
+        if (k & kReachesLineEnd) {
+            k &= ~kReachesLineEnd;
+            uint32_t entry = d.entry[k];
             WriteString(d, k, entry, d.stack);
-            if (ErrorCode code = LinesDone(d, line.Put(d.stack, length)); code != kOk) return code;
+            if (ErrorCode code = LinesDone(d, line.Put(d.stack, (entry & kLengthMask) + 1)); code != kOk)
+                return code;
+            if (!t.Grow()) goto full;
+            continue;
         }
+        if (k == kTableFull) goto full;
+        if (k == clear) goto restart;
+        if (k & kSourceFailed) return d.sourceError;
+        if (k == end) return kOk;
+        // Beyond the code being defined.
+        if (ErrorCode code = DecodeFromPrefixes(d, line, t, k); code != kOk) return code;
         if (!t.Grow()) goto full;
+        goto damaged;
     }
 
 damaged:

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 scripts/setup.sh
 dir=build-fuzz
-harnesses=(gif bmp pcx jpeg profile roundtrip grouplist)
+harnesses=(gif bmp pcx jpeg jpegstream profile roundtrip grouplist)
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DVELMORIN_FUZZ=ON -DVELMORIN_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target "${harnesses[@]/%/_fuzz}"
@@ -88,6 +88,10 @@ PY
   touch "$corpus/.seeded"
 }
 [ -f "$dir/corpus/.seeded" ] || seed
+# The converter's streamed JPEG decoding starts from the reader's seeds, also
+# in a corpus seeded before it had a harness.
+mkdir -p "$dir/corpus/jpegstream"
+[ -n "$(ls -A "$dir/corpus/jpegstream")" ] || cp "$dir"/corpus/jpeg/* "$dir/corpus/jpegstream/"
 
 mkdir -p "$dir/findings"
 summary=()
@@ -97,7 +101,7 @@ for name in "${harnesses[@]}"; do
            -artifact_prefix="$dir/findings/$name-")
   case "$name" in
     gif) options+=(-dict=fuzz/gif.dict) ;;
-    jpeg) options+=(-dict=fuzz/jpeg.dict) ;;
+    jpeg | jpegstream) options+=(-dict=fuzz/jpeg.dict) ;;
   esac
   mkdir -p "$dir/corpus/$name"
   log="$dir/findings/$name.log"

@@ -12,6 +12,7 @@
 #include "formats/gif.h"
 #include "resources/version.h"
 #include "tests/support/gif_stream.h"
+#include "tests/support/jpeg_stream.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -344,6 +345,130 @@ TEST(Converter, StandardInputAndOutputStandForASingleFile)
     std::string err;
     EXPECT_EQ(RunCommand("{ '" + ConverterPath() + "' '" + in + "' - --to ppm >/dev/full; }", &err), 1);
     EXPECT_EQ(err, "velmorin-convert: cannot write to standard output: No space left on device\n");
+}
+
+// The picture t.ppm (97 x 61, so that the last blocks stand partly outside)
+// as JPEGs of every kind the converter streams, in a fresh folder.
+std::string JpegKindsFolder()
+{
+    std::string folder = ScratchPath("jpeg-kinds");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::string output;
+    EXPECT_EQ(RunCommand("cd '" + folder + "' && convert -size 97x61 -seed 7 plasma:fractal t.ppm && "
+                         "cjpeg t.ppm >baseline.jpg && cjpeg -progressive t.ppm >progressive.jpg && "
+                         "cjpeg -grayscale t.ppm >grey.jpg && convert t.ppm -colorspace CMYK cmyk.jpg",
+                         &output),
+              0)
+        << output;
+    // Turned a quarter clockwise for showing, as a phone held upright writes it.
+    WriteFileBytes(folder + "/turned.jpg",
+                   ReplaceJfifSegment(ReadFileBytes(folder + "/baseline.jpg"), ExifSegment(6, false)));
+    return folder;
+}
+
+bool HaveJpegTools()
+{
+    return HaveTool("cjpeg") && HaveTool("djpeg") && HaveTool("convert") && HaveTool("ppmtoppm") &&
+           HaveTool("pnmflip");
+}
+
+// A JPEG named as one goes to PPM row by row from the decoder. Each kind
+// comes out byte for byte as djpeg writes it (a grey one widened and a turned
+// one turned by netpbm) and as the whole-picture load writes it: the same
+// file without its extension is read by probing, which loads it whole.
+TEST(Converter, AJpegGoesToPpmAsDjpegAndTheWholePictureWriteIt)
+{
+    if (!HaveJpegTools()) GTEST_SKIP() << "needs cjpeg, djpeg, ImageMagick and netpbm";
+    std::string folder = JpegKindsFolder();
+    const std::pair<const char*, const char*> cases[] = {
+        {"baseline", ""}, {"progressive", ""}, {"grey", ""}, {"cmyk", ""}, {"turned", " | pnmflip -cw"},
+    };
+    for (const auto& [name, turn] : cases) {
+        SCOPED_TRACE(name);
+        std::string jpeg = folder + "/" + name + ".jpg", streamed = folder + "/" + name + ".ppm";
+        Outcome run = Convert("'" + jpeg + "' '" + streamed + "'");
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string djpeg;
+        ASSERT_EQ(RunCommand("{ djpeg -pnm '" + jpeg + "' | ppmtoppm" + turn + "; } 2>/dev/null", &djpeg), 0);
+        EXPECT_TRUE(ReadFileBytes(streamed) == std::vector<uint8_t>(djpeg.begin(), djpeg.end()));
+        std::string probed = folder + "/" + name, whole = folder + "/" + name + "-whole.ppm";
+        std::filesystem::copy_file(jpeg, probed);
+        ASSERT_EQ(Convert("'" + probed + "' '" + whole + "'").status, 0);
+        EXPECT_TRUE(ReadFileBytes(streamed) == ReadFileBytes(whole));
+    }
+    Outcome run = Convert("'" + folder + "/baseline.jpg' - --to ppm");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::vector<uint8_t>(run.out.begin(), run.out.end()) == ReadFileBytes(folder + "/baseline.ppm"));
+}
+
+// A streamed JPEG that fails says what the whole-picture load says, and
+// leaves the file it would have replaced as it was and nothing beside it.
+TEST(Converter, AJpegThatFailsAsItStreamsLeavesTheOldOutput)
+{
+    if (!HaveJpegTools()) GTEST_SKIP() << "needs cjpeg, djpeg, ImageMagick and netpbm";
+    std::string folder = JpegKindsFolder();
+    auto cutTo = [&](const char* name, size_t keep) {
+        std::vector<uint8_t> bytes = ReadFileBytes(folder + "/" + name + ".jpg");
+        bytes.resize(std::min(keep, bytes.size() - 1));
+        WriteFileBytes(folder + "/cut-" + name + ".jpg", bytes);
+    };
+    cutTo("baseline", ReadFileBytes(folder + "/baseline.jpg").size() / 2);
+    cutTo("progressive", ReadFileBytes(folder + "/progressive.jpg").size() * 3 / 4);
+    // A byte after a marker changed: the marker walk's refusal, and the library's.
+    auto changed = [&](const char* name, uint8_t marker, size_t at, uint8_t value) {
+        std::vector<uint8_t> bytes = ReadFileBytes(folder + "/baseline.jpg");
+        const uint8_t code[] = {0xFF, marker};
+        auto segment = std::search(bytes.begin(), bytes.end(), std::begin(code), std::end(code));
+        ASSERT_NE(segment, bytes.end());
+        segment[at] = value;
+        WriteFileBytes(folder + "/" + name + ".jpg", bytes);
+    };
+    changed("bad-table", 0xDB, 4, 0x20);   // a quantization table of precision 2
+    changed("strange", 0xDA, 5, 9);           // the scan names a component the frame lacks
+    ASSERT_EQ(RunCommand("cd '" + folder + "' && convert -size 1000x700 gradient:red-blue large.jpg"), 0);
+    const std::tuple<const char*, const char*, std::string> cases[] = {
+        {"cut-baseline", "", "Unexpected End of File."},
+        {"cut-progressive", "", "Unexpected End of File."},
+        {"bad-table", "", "Invalid Quantization table"},
+        {"strange", "", "Invalid component ID 9 in SOS"},
+        {"large", "VELMORIN_PICTURE_LIMIT_MB=1",
+         "Unable to allocate memory for Bitmap.\n"
+         "The picture needs 3 MB; the limit is 1 MB (VELMORIN_PICTURE_LIMIT_MB)."},
+    };
+    std::string out = folder + "/out.ppm";
+    for (const auto& [name, environment, message] : cases) {
+        SCOPED_TRACE(name);
+        WriteFileBytes(out, Bytes{}.text("old").data);
+        auto before = std::distance(std::filesystem::directory_iterator(folder), {});
+        Outcome run = Convert("'" + folder + "/" + name + ".jpg' '" + out + "'", environment);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, message + "\n\nFile - " + name + ".jpg\n\nFormat - JPG\n");
+        EXPECT_TRUE(ReadFileBytes(out) == Bytes{}.text("old").data);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), before);
+    }
+}
+
+// Standard input is copied to a file only up to twice the picture limit and
+// 1 MB: an endless stream stops there, and its copy goes.
+TEST(Converter, StandardInputStopsPastWhatAnyPictureCouldTake)
+{
+    std::string tmp = ScratchPath("endless-tmp");
+    std::filesystem::create_directories(tmp);
+    const std::string most = std::to_string(3 << 20);   // at 1 MB pictures
+    const std::pair<std::string, std::string> cases[] = {
+        {"cat /dev/zero", "velmorin-convert: standard input is larger than 3 MB, more than any picture within the "
+                          "limit of 1 MB can take (VELMORIN_PICTURE_LIMIT_MB)\n"},
+        {"head -c " + most + " /dev/zero", "Invalid image header.\n\nFile - stdin\n\nFormat - Unknown\n"},
+    };
+    for (const auto& [feed, err] : cases) {
+        SCOPED_TRACE(feed);
+        Outcome run = Convert("- '" + ScratchPath("endless.ppm") + "'",
+                              feed + " | TMPDIR='" + tmp + "' VELMORIN_PICTURE_LIMIT_MB=1");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, err);
+        EXPECT_TRUE(std::filesystem::is_empty(tmp));
+    }
 }
 
 // A sub-format that cannot hold the picture read is refused before anything

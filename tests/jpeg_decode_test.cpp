@@ -97,26 +97,7 @@ TEST(JpegDecode, PixelsAreDjpegs)
 // given first segments, as a phone writes its photos.
 std::vector<uint8_t> WithFirstSegments(const std::vector<uint8_t>& segments)
 {
-    std::vector<uint8_t> file = ReadFileBytes(MadeByTool("cjpeg t.ppm > plain.jpg", "plain.jpg"));
-    size_t jfifEnd = 4 + (file[4] << 8 | file[5]);
-    return Bytes{}.u8(0xFF).u8(0xD8).add(segments).add({file.begin() + jfifEnd, file.end()}).data;
-}
-
-// An Exif segment whose first directory holds a resolution tag and then the
-// orientation, in either byte order.
-std::vector<uint8_t> ExifSegment(unsigned orientation, bool bigEndian)
-{
-    Bytes tiff;
-    auto u16 = [&](unsigned v) -> Bytes& { return bigEndian ? tiff.u16be(v) : tiff.u16le(v); };
-    auto u32 = [&](uint32_t v) { bigEndian ? tiff.u16be(v >> 16).u16be(v & 0xFFFF) : tiff.u32le(v); };
-    tiff.text(bigEndian ? "MM" : "II");
-    u16(42);
-    u32(8);                                             // the first directory
-    u16(2);                                             // two entries
-    u16(0x011A); u16(5); u32(1); u32(0);                // x resolution, elsewhere
-    u16(0x0112); u16(3); u32(1); u16(orientation); u16(0);
-    u32(0);                                             // no next directory
-    return JpegSegment(0xE1, Bytes{}.text("Exif").u8(0).u8(0).add(tiff.data));
+    return ReplaceJfifSegment(ReadFileBytes(MadeByTool("cjpeg t.ppm > plain.jpg", "plain.jpg")), segments);
 }
 
 // What ImageMagick does to the upright picture for each orientation's turn.

@@ -38,7 +38,8 @@ ErrorCode NextPiece(void* context, const uint8_t** piece, uint32_t* size)
 }
 
 struct Output {
-    std::vector<uint8_t> line = std::vector<uint8_t>(kLineWidth + kLzwLineSlack);
+    uint32_t width = kLineWidth;
+    std::vector<uint8_t> line = std::vector<uint8_t>(width + kLzwLineSlack);
     std::vector<uint8_t> pixels;
     int linesDoneCalls = 0;
 };
@@ -46,7 +47,7 @@ struct Output {
 void TakeLine(void* context)
 {
     Output& out = *static_cast<Output*>(context);
-    out.pixels.insert(out.pixels.end(), out.line.begin(), out.line.begin() + kLineWidth);
+    out.pixels.insert(out.pixels.end(), out.line.begin(), out.line.begin() + out.width);
 }
 
 ErrorCode CountLinesDone(void* context)
@@ -60,13 +61,15 @@ struct Decoded {
     std::vector<uint8_t> pixels;    // whole lines, then the unfinished one
 };
 
-Decoded DecodeBytes(const std::vector<uint8_t>& bytes, uint8_t root, size_t piece)
+Decoded DecodeBytes(const std::vector<uint8_t>& bytes, uint8_t root, size_t piece, uint32_t width = kLineWidth)
 {
     Feed feed{bytes, piece};
     Output out;
+    out.width = width;
+    out.line.resize(width + kLzwLineSlack);
     auto decoder = std::make_unique<LzwDecoder>();
     decoder->source = LzwSource{NextPiece, &feed};
-    decoder->sink = LzwLineSink{out.line.data(), kLineWidth, TakeLine, CountLinesDone, &out};
+    decoder->sink = LzwLineSink{out.line.data(), width, TakeLine, CountLinesDone, &out};
     decoder->root = root;
     ErrorCode code = LzwDecode(*decoder);
     out.pixels.insert(out.pixels.end(), out.line.begin(), out.line.begin() + decoder->column);
@@ -213,6 +216,25 @@ TEST(LzwEncoder, RoundTripsThroughTheDecoderInSinkPieces)
             EXPECT_EQ(got.code, kOk) << p.name << ", pieces of " << piece;
             EXPECT_TRUE(got.pixels == p.pixels) << p.name << ", pieces of " << piece;
         }
+    }
+}
+
+TEST(LzwEncoder, RoundTripsEveryRootOnWideLines)
+{
+    // Lines wider than most strings: nearly every code is written in place,
+    // strings of more than eight pixels among them (the long run), and the
+    // table fills and is cleared; a few strings still run across line ends.
+    constexpr uint32_t kWide = 997;
+    for (uint8_t root = 2; root <= 8; ++root) {
+        unsigned colours = 1u << root;
+        std::vector<uint8_t> pixels(30000, static_cast<uint8_t>(colours - 1));
+        for (size_t i = 0; i < 60000; ++i) pixels.push_back(static_cast<uint8_t>((i / 3 + i * i % 7) % colours));
+        pixels.resize(pixels.size() / kWide * kWide);
+        Encoded e{pixels};
+        ASSERT_EQ(Encode(e, root), kOk) << "root " << int(root);
+        Decoded got = DecodeBytes(e.bytes, root, kLzwSinkPiece, kWide);
+        EXPECT_EQ(got.code, kOk) << "root " << int(root);
+        EXPECT_TRUE(got.pixels == pixels) << "root " << int(root);
     }
 }
 

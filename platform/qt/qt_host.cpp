@@ -379,7 +379,7 @@ struct QtState {
     std::unique_ptr<QApplication> app;
     std::map<WindowId, std::unique_ptr<TopWidget>> tops;
     std::unique_ptr<QTimer> wake;
-    std::unique_ptr<QTimer> raisePoll;
+    std::unique_ptr<QSocketNotifier> raiseRequests;
     std::unique_ptr<QSocketNotifier> endSignals;
     // The display's answer, held until the toolkit has its own connection:
     // an X server resets when its last client leaves, and refuses meanwhile.
@@ -856,12 +856,13 @@ void StartQtHost()
         QGuiApplication::setDesktopFileName(QStringLiteral("velmorin"));
         q.wake = std::make_unique<QTimer>();
         q.wake->setSingleShot(true);
-        q.raisePoll = std::make_unique<QTimer>();
-        QObject::connect(q.raisePoll.get(), &QTimer::timeout, [] {
-            if (!TakeRaiseRequest()) return;
-            for (auto& [id, top] : State().tops) RaiseWindow(id);
-        });
-        q.raisePoll->start(250);
+        if (int fd = RaiseRequests(); fd >= 0) {
+            q.raiseRequests = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+            QObject::connect(q.raiseRequests.get(), &QSocketNotifier::activated, [] {
+                if (!TakeRaiseRequest()) return;
+                for (auto& [id, top] : State().tops) RaiseWindow(id);
+            });
+        }
         QObject::connect(q.app.get(), &QGuiApplication::focusWindowChanged, [](QWindow*) { focusMovedSinceWholeDraw = true; });
         QObject::connect(q.app.get(), &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
             NoteAppActivated(state == Qt::ApplicationActive);

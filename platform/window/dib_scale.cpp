@@ -109,23 +109,12 @@ void ScaleRow(const uint8_t* const* rows, int32_t rowCount, const uint32_t* look
 ScaleSamples SamplesOf(int32_t picture, int32_t shown, int32_t first, int32_t count)
 {
     ScaleSamples s;
-    s.picture = picture;
-    s.shown = shown;
     s.first = first;
     s.samples.resize(static_cast<size_t>(count) * kMaxScaleSamples);
     s.counts.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         s.counts[i] = static_cast<uint8_t>(SampleSpan(picture, shown, first + i, &s.samples[i * kMaxScaleSamples]));
     return s;
-}
-
-const ScaleSamples& ColumnSamples(int32_t picture, int32_t shown, int32_t first, int32_t count)
-{
-    static ScaleSamples kept;
-    if (kept.picture != picture || kept.shown != shown || kept.first != first ||
-        kept.counts.size() != static_cast<size_t>(count))
-        kept = SamplesOf(picture, shown, first, count);
-    return kept;
 }
 
 void ScaleDibRow(const DibView& dib, const uint32_t* lookup, int32_t shownHeight, int32_t y,

@@ -15,16 +15,11 @@ constexpr int32_t kMaxScaleSamples = 3;
 // The picture's pixels that shown pixels first to first + count - 1 average:
 // for the shown pixel i, the counts[i] entries of samples from i x kMaxScaleSamples.
 struct ScaleSamples {
-    int32_t picture = 0;
-    int32_t shown = 0;
     int32_t first = 0;
     std::vector<int32_t> samples;
     std::vector<uint8_t> counts;
 };
 ScaleSamples SamplesOf(int32_t picture, int32_t shown, int32_t first, int32_t count);
-// The same, kept from the last call and made again only when an argument
-// differs: a load draws the picture a row at a time, each with the same columns.
-const ScaleSamples& ColumnSamples(int32_t picture, int32_t shown, int32_t first, int32_t count);
 
 // Draws shown row y (0: the top) of the picture shown shownWidth x
 // shownHeight, its pixels columns.first to columns.first + count - 1, into

@@ -3,7 +3,7 @@
 // come to the top, only while that very process runs this program for this
 // user: a crashed copy's record, or one whose id another process now has, is
 // removed and never signalled.
-#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -24,11 +24,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::atomic<bool> raiseRequested{false};
+// A request to come to the top is a byte in a pipe, which the message loop
+// watches: the idle program then sleeps until one comes.
+int raisePipe[2] = {-1, -1};
 
 void OnRaiseSignal(int)
 {
-    raiseRequested = true;
+    int saved = errno;
+    (void)!::write(raisePipe[1], "r", 1);
+    errno = saved;
 }
 
 // $XDG_RUNTIME_DIR is the user's own; the fallback in /tmp could have been
@@ -160,7 +164,13 @@ bool SignalCopy(pid_t pid)
 
 int JoinInstances()
 {
-    std::signal(SIGUSR1, OnRaiseSignal);
+    if (RaiseRequests() >= 0) {
+        struct sigaction action {};
+        action.sa_handler = OnRaiseSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGUSR1, &action, nullptr);
+    }
     fs::path dir = PrivateDirectory();
     if (dir.empty()) return 1;
     std::string path = (dir / std::to_string(getpid())).string();
@@ -192,7 +202,16 @@ std::string PrivateFolder()
     return PrivateDirectory().string();
 }
 
+int RaiseRequests()
+{
+    if (raisePipe[0] < 0 && ::pipe2(raisePipe, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    return raisePipe[0];
+}
+
 bool TakeRaiseRequest()
 {
-    return raiseRequested.exchange(false);
+    char bytes[64];
+    bool any = false;
+    while (raisePipe[0] >= 0 && ::read(raisePipe[0], bytes, sizeof bytes) > 0) any = true;
+    return any;
 }

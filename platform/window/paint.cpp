@@ -15,8 +15,8 @@ constexpr size_t kMaxRegionPieces = 32;
 constexpr int32_t kScreenDpi = 96;
 
 // The pixel each value of a picture shows, kept with the colour table and the
-// palette it was made from: a load draws its picture once per row, and these
-// change only with the picture or its palette.
+// palette it was made from: a load draws its picture once per row, at its
+// own size or fitted, and these change only with the picture or its palette.
 struct DibLookup {
     std::vector<uint16_t> colourTable;
     std::vector<Colour> palette;
@@ -24,8 +24,16 @@ struct DibLookup {
     uint32_t pixels[256];
 };
 
+// The samples of the shown columns of a picture drawn shown pixels across.
+struct ScaledColumns {
+    int32_t picture = 0;
+    int32_t shown = 0;
+    ScaleSamples samples;
+};
+
 struct PaintingState {
     DibLookup dibLookup;
+    ScaledColumns scaledColumns;
     std::vector<Colour> systemPalette = std::vector<Colour>(256, 0);
     bool unrealized = true;
     uint16_t systemPaletteUse = SYSPAL_STATIC;
@@ -432,16 +440,19 @@ void DrawScaledDib(DeviceContext& dc, int32_t x, int32_t y, int32_t shownWidth, 
 {
     if (dib.width <= 0 || dib.height <= 0 || shownWidth <= 0 || shownHeight <= 0) return;
     if (dib.bitCount != 1 && dib.bitCount != 4 && dib.bitCount != 8 && dib.bitCount != 24) return;
-    uint32_t lookup[256] = {};
-    if (dib.bitCount != 24) {
-        for (size_t i = 0; i < dib.colourCount && i < 256; ++i)
-            lookup[i] = ToPixel(Resolve(dc, PaletteIndexColour(dib.colourTable[i])));
-        for (size_t i = dib.colourCount; i < 256; ++i) lookup[i] = ToPixel(Resolve(dc, PaletteIndexColour(0)));
-    }
+    const uint32_t* lookup = dib.bitCount == 24 ? nullptr : LookupFor(dc, dib);
+    // The columns' samples, kept from one call to the next: a load draws one
+    // row a call, all with the same span.
+    ScaledColumns& kept = Painting().scaledColumns;
     const Rect shown{x, y, x + shownWidth, y + shownHeight};
     ForEachClipped(dc, shown, [&](uint32_t* row, int32_t rowY, int32_t left, int32_t right) {
-        const ScaleSamples& columns = ColumnSamples(dib.width, shownWidth, left - x, right - left);
-        ScaleDibRow(dib, lookup, shownHeight, rowY - y, columns, row + left);
+        if (kept.picture != dib.width || kept.shown != shownWidth || kept.samples.first != left - x ||
+            kept.samples.counts.size() != static_cast<size_t>(right - left)) {
+            kept.samples = SamplesOf(dib.width, shownWidth, left - x, right - left);
+            kept.picture = dib.width;
+            kept.shown = shownWidth;
+        }
+        ScaleDibRow(dib, lookup, shownHeight, rowY - y, kept.samples, row + left);
     });
 }
 

@@ -294,7 +294,10 @@ int JoinInstances();
 void LeaveInstances();
 // Asks another running copy to bring its window to the top, restored; false when none answers.
 bool RaiseOtherInstance();
-// True once another copy asked this one to come to the top (the toolkit polls it).
+// The reading end of the pipe that becomes readable when another copy asks
+// this one to come to the top (-1 when there is none), for the toolkit to
+// watch; TakeRaiseRequest empties it and says whether a request came.
+int RaiseRequests();
 bool TakeRaiseRequest();
 // That folder of the copies' records, made if need be, which only this user
 // may enter (it also holds help's forwarding pages); "" when it is not so.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -266,6 +267,24 @@ TEST(StartupTest, SecondCopyAnsweredYesCountsItselfAndCannotSaveSettings)
     EXPECT_EQ(Headless.boxes.back().caption, "Velmorin 2");
     StopViewerHeadless();
     EXPECT_FALSE(first.Raised());
+}
+
+// The request wakes whoever watches the pipe, instead of waiting to be polled,
+// and counts once however many signals came.
+TEST(StartupTest, ARequestToComeToTheTopWakesTheQueueOnce)
+{
+    PrepareHeadless();
+    ASSERT_TRUE(StartViewerHeadless());
+    int fd = RaiseRequests();
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(TakeRaiseRequest());
+    kill(getpid(), SIGUSR1);
+    kill(getpid(), SIGUSR1);
+    pollfd ready{fd, POLLIN, 0};
+    EXPECT_EQ(poll(&ready, 1, 5000), 1);
+    EXPECT_TRUE(TakeRaiseRequest());
+    EXPECT_FALSE(TakeRaiseRequest());
+    StopViewerHeadless();
 }
 
 TEST(StartupTest, SecondCopyAnsweredNoRaisesTheFirstAndEnds)

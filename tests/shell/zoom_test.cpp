@@ -282,11 +282,6 @@ TEST(DibScale, ShrinkingAveragesAndEnlargingRepeats)
     EXPECT_EQ(wide.counts, (std::vector<uint8_t>{3}));
     EXPECT_EQ(std::vector<int32_t>(wide.samples.begin(), wide.samples.begin() + 3), (std::vector<int32_t>{37, 48, 58}));
 
-    // The kept samples are made again when the picture or its shown size changes.
-    EXPECT_EQ(ColumnSamples(64, 2, 1, 1).samples, wide.samples);
-    EXPECT_EQ(ColumnSamples(64, 4, 1, 1).samples, SamplesOf(64, 4, 1, 1).samples);
-    EXPECT_EQ(ColumnSamples(32, 4, 1, 1).samples, SamplesOf(32, 4, 1, 1).samples);
-
     // Rows the bits do not hold are left alone.
     std::vector<uint32_t> out(2, 7);
     DibView cut{4, 2, 8, nullptr, 0, bits8, 4};

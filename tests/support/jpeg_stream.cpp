@@ -15,6 +15,27 @@ std::vector<uint8_t> JpegSegment(uint8_t code, const Bytes& body)
     return JpegSegmentWithLength(code, static_cast<unsigned>(body.size() + 2), body);
 }
 
+std::vector<uint8_t> ExifSegment(unsigned orientation, bool bigEndian)
+{
+    Bytes tiff;
+    auto u16 = [&](unsigned v) -> Bytes& { return bigEndian ? tiff.u16be(v) : tiff.u16le(v); };
+    auto u32 = [&](uint32_t v) { bigEndian ? tiff.u16be(v >> 16).u16be(v & 0xFFFF) : tiff.u32le(v); };
+    tiff.text(bigEndian ? "MM" : "II");
+    u16(42);
+    u32(8);                                             // the first directory
+    u16(2);                                             // two entries
+    u16(0x011A); u16(5); u32(1); u32(0);                // x resolution, elsewhere
+    u16(0x0112); u16(3); u32(1); u16(orientation); u16(0);
+    u32(0);                                             // no next directory
+    return JpegSegment(0xE1, Bytes{}.text("Exif").u8(0).u8(0).add(tiff.data));
+}
+
+std::vector<uint8_t> ReplaceJfifSegment(const std::vector<uint8_t>& file, const std::vector<uint8_t>& segments)
+{
+    size_t jfifEnd = 4 + (file[4] << 8 | file[5]);
+    return Bytes{}.u8(0xFF).u8(0xD8).add(segments).add({file.begin() + jfifEnd, file.end()}).data;
+}
+
 Bytes JfifFields(unsigned version, unsigned units, unsigned xThumbnail, unsigned yThumbnail)
 {
     return Bytes{}

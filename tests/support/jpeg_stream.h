@@ -34,6 +34,13 @@ struct JpegScanComponent {
 };
 Bytes JpegScanBody(const std::vector<JpegScanComponent>& components, unsigned start, unsigned end, unsigned approx);
 
+// An Exif segment whose first directory holds a resolution tag and then the
+// orientation, in either byte order.
+std::vector<uint8_t> ExifSegment(unsigned orientation, bool bigEndian);
+// A file that begins with JFIF's segment (as cjpeg writes it) with that
+// segment replaced by the given ones, as a phone writes its photos.
+std::vector<uint8_t> ReplaceJfifSegment(const std::vector<uint8_t>& file, const std::vector<uint8_t>& segments);
+
 // A small sound baseline file: JFIF, one quantization table, a frame of three
 // components, one Huffman table, the scan header, then compressed data.
 std::vector<uint8_t> MinimalBaselineJpeg();
