@@ -421,12 +421,46 @@ ErrorCode RunRasterLoad(ErrorCode (*readFile)())
     return code;
 }
 
-ErrorCode ShowFinishedRow(uint32_t rowsDone, int32_t row)
+namespace {
+
+// Progress and the yield after a finished row; false when the user cleared
+// the picture meanwhile.
+bool GiveWayAfterRow(uint32_t rowsDone)
 {
     RefreshStatusField(rowsDone, kStatusProgress);
     YieldToMessages();
-    if (cancelLoad) return kCancelled;
+    return !cancelLoad;
+}
+
+// Shrunk, shown row s is made of picture rows ShownToPicture(s) up to
+// ShownToPicture(s + 1) - 1, so it is complete when that last one is done.
+void InvalidateShownRowEndingAt(int32_t row)
+{
+    int32_t height = CurrentImage.infoHeader.height, shown = View.shownHeight;
+    if (shown <= 0 || shown >= height) {
+        InvalidatePictureRow(row);
+        return;
+    }
+    int32_t s = PictureToShown(row + 1, height, shown) - 1;
+    if (ShownToPicture(s + 1, height, shown) != row + 1) return;
+    int32_t top = View.originY + s;
+    Display.invalidateRect(ClientBox{View.originX, top, View.originX + View.shownWidth, top + 1}, false);
+}
+
+} // namespace
+
+ErrorCode ShowFinishedRow(uint32_t rowsDone, int32_t row)
+{
+    if (!GiveWayAfterRow(rowsDone)) return kCancelled;
     InvalidatePictureRow(row);
+    Display.updateWindow();
+    return kOk;
+}
+
+ErrorCode ShowFinishedRowFromTop(int32_t row)
+{
+    if (!GiveWayAfterRow(static_cast<uint32_t>(row) + 1)) return kCancelled;
+    InvalidateShownRowEndingAt(row);
     Display.updateWindow();
     return kOk;
 }

@@ -149,6 +149,10 @@ ErrorCode RunRasterLoad(ErrorCode (*readFile)());
 // the row (counted from the top) repainted. kCancelled when the user cleared
 // the picture during the yield: the reader must then stop at once.
 ErrorCode ShowFinishedRow(uint32_t rowsDone, int32_t row);
+// The same for a reader whose rows are done in order from the top, row being
+// the last of them. Shrunk to fit or zoom, a shown row is repainted once,
+// when the last picture row it is made of is done, not again for each.
+ErrorCode ShowFinishedRowFromTop(int32_t row);
 
 // Repaint one finished picture row (counted from the top) where the window shows it.
 void InvalidatePictureRow(int32_t row);

@@ -310,6 +310,7 @@ ErrorCode ReadOneRow(DecodeContext& c)
     unsigned pixelBytes = IsGrey(info) ? 1 : 3;
     if (IsCmyk(info)) CmykToColour(c.row.data(), c.row.data(), width, false);
     if (!direct) PlaceSourceRow(c.row.data(), pixelBytes, width, info.output_height, sourceRow, c.orientation);
+    if (c.orientation == 1) return ShowFinishedRowFromTop(static_cast<int32_t>(sourceRow));
     return ShowFinishedSourceRow(sourceRow, info.output_height, c.orientation);
 }
 

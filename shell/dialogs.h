@@ -32,6 +32,7 @@ constexpr uint16_t kContinuousBox = 109;
 constexpr uint16_t kInvertBox = 112;
 constexpr uint16_t kBackgroundBox = 113;
 constexpr uint16_t kFrameBox = 114;
+constexpr uint16_t kQualityField = 115;
 // Controls of the About box.
 constexpr uint16_t kSystemVersionText = 100;
 constexpr uint16_t kLogoButton = 111;

@@ -334,6 +334,30 @@ TEST(JpegDecode, YieldsAfterEachRowAndClearCancels)
     EXPECT_TRUE(Recorded.boxes.empty());
 }
 
+// Shrunk to fit, a shown row is repainted once, when the last of its picture
+// rows is done: 61 rows shown as 20, then the load's end repaints the first
+// and the last.
+TEST(JpegDecode, AShrunkPictureRepaintsEachShownRowOnce)
+{
+    if (!HaveTools()) GTEST_SKIP() << "djpeg, cjpeg, ImageMagick or netpbm is missing";
+    std::string path = MadeByTool("cjpeg t.ppm > rows.jpg", "rows.jpg");
+    ResetCore();
+    Display.layoutView = [] {
+        View.shownWidth = 32;
+        View.shownHeight = 20;
+    };
+    CurrentImage.path = path;
+    ASSERT_EQ(ReadJpeg(), kOk);
+    std::vector<std::string> repaints, wanted;
+    for (const std::string& call : Recorded.calls)
+        if (call.rfind("invalidateRect", 0) == 0) repaints.push_back(call);
+    for (int s = 0; s < 20; ++s) wanted.push_back("invalidateRect 0 " + std::to_string(s) + " 32 " + std::to_string(s + 1));
+    wanted.push_back("invalidateRect 0 0 32 1");
+    wanted.push_back("invalidateRect 0 19 32 20");
+    EXPECT_EQ(repaints, wanted);
+    ResetCore();
+}
+
 // A progressive file with its last scan repeated: up to 200 scans decode, more
 // are refused as a bad scan before they cost a pass each.
 std::vector<uint8_t> WithScansRepeated(const std::vector<uint8_t>& file, size_t times)

@@ -70,7 +70,7 @@ TEST_F(SettingsDialogTest, OpensWithTheSettingsAndTabFollowsTheTemplate)
         EXPECT_TRUE(ControlChecked(ControlOf(dialog, kStatusBarBox)));
         EXPECT_FALSE(ControlChecked(ControlOf(dialog, kDebugBox)));
         order.push_back(Focused(dialog));
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < 13; ++i) {
             UserPressesKey(dialog, VK_TAB);
             order.push_back(Focused(dialog));
             if (ControlId(FocusedControl(dialog)) == kDelayField) {
@@ -82,14 +82,14 @@ TEST_F(SettingsDialogTest, OpensWithTheSettingsAndTabFollowsTheTemplate)
         UserPressesKey(dialog, VK_ESCAPE);
     });
     EXPECT_EQ(DialogHeadless.shown, std::vector<std::string>{"Velmorin - Settings"});
-    EXPECT_EQ(order, (std::vector<std::string>{"6", "7", "112", "113", "114", "106", "105", "103", "109", "104",
-                                                "107", "108", "6", "108"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"6", "7", "112", "113", "115", "114", "106", "105", "103", "109",
+                                                "104", "107", "108", "6", "108"}));
 }
 
 TEST_F(SettingsDialogTest, TheDelayFieldTakesTwoDigitsAndMovesTheSpinControl)
 {
     Open([&](WindowId dialog) {
-        for (int i = 0; i < 7; ++i) UserPressesKey(dialog, VK_TAB);
+        for (int i = 0; i < 8; ++i) UserPressesKey(dialog, VK_TAB);
         ASSERT_EQ(Focused(dialog), "103");
         UserTypes(dialog, "a");                     // refused with a beep, the selection stays
         EXPECT_EQ(Field(dialog), "10");
@@ -119,6 +119,33 @@ TEST_F(SettingsDialogTest, TheDelayFieldTakesTwoDigitsAndMovesTheSpinControl)
     EXPECT_EQ(Headless.beeps.size(), 4u);
 }
 
+// The JPEG quality: digits only, 1 to 100. A number outside is replaced by
+// the nearer end and selected, as the delay's is; an emptied field changes
+// nothing, so "Change" takes the last number it held.
+TEST_F(SettingsDialogTest, TheQualityFieldTakesOneToAHundred)
+{
+    Settings.jpegQuality = 75;
+    Open([&](WindowId dialog) {
+        WindowId field = ControlOf(dialog, kQualityField);
+        EXPECT_EQ(ControlText(field), "75");
+        for (int i = 0; i < 4; ++i) UserPressesKey(dialog, VK_TAB);
+        ASSERT_EQ(Focused(dialog), "115");
+        UserTypes(dialog, "q");                     // refused with a beep
+        EXPECT_EQ(ControlText(field), "75");
+        EXPECT_EQ(Headless.beeps, std::vector<uint16_t>{kBeepDefault});
+        UserTypes(dialog, "0");                     // below the range: the lowest, selected
+        EXPECT_EQ(ControlText(field), "1");
+        UserTypes(dialog, "150");                   // above it: the highest
+        EXPECT_EQ(ControlText(field), "100");
+        UserTypes(dialog, "42");
+        EXPECT_EQ(ControlText(field), "42");
+        UserTypes(dialog, "\b\b");                  // "4", then empty
+        EXPECT_EQ(ControlText(field), "");
+        UserClicks(dialog, kSettingsChange);
+    });
+    EXPECT_EQ(Settings.jpegQuality, 4);
+}
+
 TEST_F(SettingsDialogTest, OnlyChangeTakesTheBoxesAndPlacesTheStatusBarAgain)
 {
     struct Case {
@@ -139,11 +166,13 @@ TEST_F(SettingsDialogTest, OnlyChangeTakesTheBoxesAndPlacesTheStatusBarAgain)
             UserClicks(dialog, kStatusBarBox);
             UserClicks(dialog, kDebugBox);
             UserSpins(dialog, kDelaySpin, +2);
+            SetControlText(ControlOf(dialog, kQualityField), "60");
             c.end(dialog);
         });
         EXPECT_EQ(Settings.statusBarVisible, c.changed ? 0 : 1) << c.what;
         EXPECT_EQ(Settings.debugEnabled, c.changed ? 1 : 0) << c.what;
         EXPECT_EQ(Settings.delayTime, c.changed ? 12 : 10) << c.what;
+        EXPECT_EQ(Settings.jpegQuality, c.changed ? 60 : 90) << c.what;
         EXPECT_EQ(StatusBarLayout.shown, c.changed ? 0 : 1) << c.what;
         EXPECT_EQ(WindowRect(Shell.statusBar).bottom - WindowRect(Shell.statusBar).top,
                   c.changed ? 0 : StatusBarLayout.barHeight) << c.what;

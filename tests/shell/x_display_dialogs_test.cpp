@@ -120,12 +120,15 @@ TEST_F(XDisplayDialogsTest, TheSettingsDialogFollowsTabRefusesLettersAndChangePe
 {
     std::string picture = MakeTestGif("plain.gif", 40, 30);
     std::string shot = ScratchPath("settings.ppm");
-    // From "Change": seven Tabs reach the delay field, three more "Status Bar".
+    // From "Change": eight Tabs reach the delay field, three more "Status Bar",
+    // six more the JPEG quality.
     std::string output = Run(picture,
         "xdotool key alt+o; sleep 0.8; xdotool key s\n" + WaitForWindow("--onlyvisible --name '^Velmorin - Settings$'") +
-        "xdotool key Tab Tab Tab Tab Tab Tab Tab; sleep 0.3\n"
+        "xdotool key Tab Tab Tab Tab Tab Tab Tab Tab; sleep 0.3\n"
         "xdotool type --delay 100 a7; sleep 0.3\n"
         "xdotool key Tab Tab Tab space; sleep 0.3\n"
+        "xdotool key Tab Tab Tab Tab Tab Tab; sleep 0.3\n"
+        "xdotool type --delay 100 x75; sleep 0.3\n"
         "import -window root -depth 8 " + shot + "\n"
         "xdotool key Return\n" + WaitForWindow("--onlyvisible --name '^Velmorin - Settings$'", true) +
         "xdotool key alt+o; sleep 0.8; xdotool key a; sleep 0.8\n"
@@ -135,6 +138,7 @@ TEST_F(XDisplayDialogsTest, TheSettingsDialogFollowsTabRefusesLettersAndChangePe
     EXPECT_NE(ini.find("Save Settings=YES"), std::string::npos) << ini << output;
     EXPECT_NE(ini.find("Delay Time=7"), std::string::npos) << ini;
     EXPECT_NE(ini.find("Status Bar Visible=NO"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("JPEG Quality=75"), std::string::npos) << ini;
     EXPECT_NE(ini.find("Debug Enabled=NO"), std::string::npos) << ini;
     EXPECT_NE(ini.find("Continuous Looping=YES"), std::string::npos) << ini;
     EXPECT_GT(ReadShot(shot).width, 0);
