@@ -49,8 +49,8 @@ const char kHelp[] =
     "                                PCX or JPG (or JPEG) as the viewer's Save\n"
     "                                command does, or PPM (binary, in the colours\n"
     "                                the viewer shows), in any case;\n"
-    "                                IN \"-\" reads standard input (up to twice the\n"
-    "                                picture limit and 1 MB), OUT \"-\" writes\n"
+    "                                IN \"-\" reads standard input (up to twelve\n"
+    "                                times the picture limit and 1 MB), OUT \"-\" writes\n"
     "                                standard output in the type --to names\n"
     "  velmorin-convert --to TYPE -o DIR FILE...\n"
     "                                write every FILE into the folder DIR as TYPE\n"
@@ -501,17 +501,15 @@ bool MakeFolder(StandardFiles& files)
     return true;
 }
 
-// The most of standard input that is copied: no file a reader takes within
-// the picture limit is larger. The largest are run-length and LZW files of
-// incompressible pixels, which real writers keep below twice the picture
-// (PCX and bitmap runs of one are two bytes a pixel; GIF's 12-bit codes are
-// 1.5 an 8-bit pixel; a 32-bit bitmap is 4/3 of the 24-bit picture it makes;
-// a JPEG of noise at quality 100 is about its pixels); 1 MB more holds the
-// headers, colour tables and metadata. An endless stream then stops there
-// instead of filling the disk.
+// The most of standard input that is copied: no picture a reader takes
+// within the picture limit is stored in more. The most a pixel can take is a
+// 12-bit GIF code for one pixel of a two-colour picture held at one bit,
+// twelve times its share of the picture; 1 MB more holds the headers, colour
+// tables and metadata. An endless stream then stops there instead of filling
+// the disk.
 uint64_t MostStandardInput()
 {
-    return 2 * PictureByteLimit + (uint64_t{1} << 20);
+    return 12 * PictureByteLimit + (uint64_t{1} << 20);
 }
 
 // Standard input as the file "stdin", which the messages then name.

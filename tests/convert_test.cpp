@@ -455,9 +455,9 @@ TEST(Converter, StandardInputStopsPastWhatAnyPictureCouldTake)
 {
     std::string tmp = ScratchPath("endless-tmp");
     std::filesystem::create_directories(tmp);
-    const std::string most = std::to_string(3 << 20);   // at 1 MB pictures
+    const std::string most = std::to_string(13 << 20);   // at 1 MB pictures
     const std::pair<std::string, std::string> cases[] = {
-        {"cat /dev/zero", "velmorin-convert: standard input is larger than 3 MB, more than any picture within the "
+        {"cat /dev/zero", "velmorin-convert: standard input is larger than 13 MB, more than any picture within the "
                           "limit of 1 MB can take (VELMORIN_PICTURE_LIMIT_MB)\n"},
         {"head -c " + most + " /dev/zero", "Invalid image header.\n\nFile - stdin\n\nFormat - Unknown\n"},
     };
@@ -469,6 +469,23 @@ TEST(Converter, StandardInputStopsPastWhatAnyPictureCouldTake)
         EXPECT_EQ(run.err, err);
         EXPECT_TRUE(std::filesystem::is_empty(tmp));
     }
+    // Four times its picture, a 4-bit RLE of runs of one still comes through.
+    const int32_t width = 2000, height = 1000;
+    Bytes rle4;
+    const uint32_t runBytes = height * (2 * width + 2) + 2;
+    rle4.text("BM").u32le(118 + runBytes).u32le(0).u32le(118).u32le(40).u32le(width).u32le(height).u16le(1).u16le(4)
+        .u32le(2).u32le(runBytes).u32le(0).u32le(0).u32le(16).u32le(0);
+    for (uint32_t i = 0; i < 16; ++i) rle4.u32le(i * 0x111111);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) rle4.u8(1).u8(static_cast<uint8_t>((x + y) % 16 << 4));
+        rle4.u8(0).u8(0);
+    }
+    rle4.u8(0).u8(1);
+    std::string runs = ScratchPath("runs.bmp");
+    WriteFileBytes(runs, rle4.data);
+    Outcome run = Convert("- '" + ScratchPath("runs.ppm") + "' <'" + runs + "'", "VELMORIN_PICTURE_LIMIT_MB=1");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_GT(rle4.data.size(), size_t{3} << 20);
 }
 
 // A sub-format that cannot hold the picture read is refused before anything
