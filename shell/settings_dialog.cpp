@@ -21,7 +21,8 @@ constexpr uint16_t kHighestQuality = 100;
 WindowProc oldDelayProc = nullptr;
 WindowProc oldQualityProc = nullptr;
 // The quality last typed in range; "Change" takes it, as it takes the spin
-// control's position for the delay, so an emptied field changes nothing.
+// control's position for the delay: an emptied field keeps the last number
+// it held.
 uint16_t typedQuality = 0;
 
 // Each check box and the setting it shows.

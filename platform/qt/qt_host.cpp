@@ -422,9 +422,9 @@ QIcon ApplicationIcon()
 // Menus whose items changed since the toolkit last showed them.
 std::vector<WindowId> changedMenus;
 
-// The cursor asked for reaches the toolkit, like a menu's change, only when
-// it next runs or shows a frame: a show's step puts up the hourglass and
-// takes it down again for every picture, each a request to the display.
+// The arrow asked for reaches the toolkit, like a menu's change, only when it
+// next runs or shows a frame: a show's step puts up the hourglass and takes it
+// down again for every picture, each a request to the display.
 CursorShape askedCursor = kCursorShapeArrow;
 std::map<WindowId, CursorShape> shownCursor;
 
@@ -669,9 +669,13 @@ void RaiseWindow(WindowId window)
     }
 }
 
+// The busy cursor goes out at once, as work may follow that hands the toolkit
+// no turn; the arrow waits for the toolkit's next turn, so that a show's steps
+// do not flicker it.
 void SetCursor(CursorShape shape)
 {
     askedCursor = shape;
+    if (shape == kCursorShapeWait) ShowAskedCursor();
 }
 
 void ShowAskedCursor()

@@ -164,13 +164,13 @@ bool SignalCopy(pid_t pid)
 
 int JoinInstances()
 {
-    if (RaiseRequests() >= 0) {
-        struct sigaction action {};
-        action.sa_handler = OnRaiseSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        ::sigaction(SIGUSR1, &action, nullptr);
-    }
+    // Without a pipe a request is lost, but never ends this copy.
+    RaiseRequests();
+    struct sigaction action {};
+    action.sa_handler = OnRaiseSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGUSR1, &action, nullptr);
     fs::path dir = PrivateDirectory();
     if (dir.empty()) return 1;
     std::string path = (dir / std::to_string(getpid())).string();
