@@ -67,26 +67,27 @@ void DrawFrame(DeviceContext& dc, const Rect& paint, const Rect& picture, const 
     DrawEdge(dc, paint, Grown(picture, 69), c.shadow, c.highlight, false);
 }
 
-void DrawPicture(DeviceContext& dc)
+DibView PictureDib()
 {
     const ImageRecord& image = CurrentImage;
     const BitmapInfo& info = image.bitmapInfo;
-    DibView dib{info.header.width, info.header.height, info.header.bitCount, info.colorTable.data(),
-                info.colorTable.size(), image.bits.data(), image.bits.size()};
+    return DibView{info.header.width, info.header.height, info.header.bitCount, info.colorTable.data(),
+                   info.colorTable.size(), image.bits.data(), image.bits.size()};
+}
+
+void DrawPicture(DeviceContext& dc)
+{
+    DibView dib = PictureDib();
     // At 100 % the picture's own pixels, exactly as they are.
     if (ShownWidth() == dib.width && ShownHeight() == dib.height) DrawDib(dc, View.originX, View.originY, dib);
     else DrawScaledDib(dc, View.originX, View.originY, ShownWidth(), ShownHeight(), dib);
 }
 
-// The picture draws every pixel of its shown rectangle when its block holds
-// all its rows (a short block leaves the rows it lacks as they were).
+// The picture draws every pixel of its shown rectangle (a short block leaves
+// the rows it lacks as they were).
 bool PictureCoversItsRect()
 {
-    const ImageRecord& image = CurrentImage;
-    const BitmapInfoHeader& header = image.bitmapInfo.header;
-    if (!image.deviceBitmap || header.width <= 0 || header.height <= 0) return false;
-    uint64_t stride = (static_cast<uint64_t>(header.width) * header.bitCount + 31) / 32 * 4;
-    return image.bits.size() / stride >= static_cast<uint64_t>(header.height);
+    return CurrentImage.deviceBitmap && DibCoversItsRect(PictureDib());
 }
 
 // Fills the area but for the hole: the bands above and below it, the strips

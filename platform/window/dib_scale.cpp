@@ -120,8 +120,7 @@ ScaleSamples SamplesOf(int32_t picture, int32_t shown, int32_t first, int32_t co
 void ScaleDibRow(const DibView& dib, const uint32_t* lookup, int32_t shownHeight, int32_t y,
                  const ScaleSamples& columns, uint32_t* out)
 {
-    // Width and height are positive 32-bit values, so the stride fits in 64 bits.
-    uint64_t stride = (static_cast<uint64_t>(dib.width) * dib.bitCount + 31) / 32 * 4;
+    uint64_t stride = DibStride(dib);
     int32_t ys[kMaxScaleSamples];
     int32_t rowCount = SampleSpan(dib.height, shownHeight, y, ys);
     const uint8_t* rows[kMaxScaleSamples];

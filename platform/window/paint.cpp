@@ -383,13 +383,24 @@ Colour PixelAt(DeviceContext& dc, int32_t x, int32_t y)
     return kInvalidColour;
 }
 
+uint64_t DibStride(const DibView& dib)
+{
+    // Width is a positive 32-bit value, so the stride fits in 64 bits.
+    return (static_cast<uint64_t>(dib.width) * dib.bitCount + 31) / 32 * 4;
+}
+
+bool DibCoversItsRect(const DibView& dib)
+{
+    bool drawn = dib.bitCount == 1 || dib.bitCount == 4 || dib.bitCount == 8 || dib.bitCount == 24;
+    return drawn && dib.width > 0 && dib.height > 0 && dib.bitsSize / DibStride(dib) >= static_cast<uint64_t>(dib.height);
+}
+
 namespace {
 
 // A true-colour picture needs no palette: its bytes are the colours.
 void DrawTrueColourDib(DeviceContext& dc, int32_t x, int32_t y, const DibView& dib)
 {
-    // Width and height are positive 32-bit values, so the stride fits in 64 bits.
-    uint64_t stride = (static_cast<uint64_t>(dib.width) * 3 + 3) / 4 * 4;
+    uint64_t stride = DibStride(dib);
     const Rect picture{x, y, x + dib.width, y + dib.height};
     ForEachClipped(dc, picture, [&](uint32_t* row, int32_t rowY, int32_t left, int32_t right) {
         uint64_t stored = static_cast<uint64_t>(dib.height - 1 - (rowY - y));
@@ -410,8 +421,7 @@ void DrawDib(DeviceContext& dc, int32_t x, int32_t y, const DibView& dib)
         return;
     }
     if (dib.bitCount != 1 && dib.bitCount != 4 && dib.bitCount != 8) return;
-    // Width and height are positive 32-bit values, so the stride fits in 64 bits.
-    uint64_t stride = (static_cast<uint64_t>(dib.width) * dib.bitCount + 31) / 32 * 4;
+    uint64_t stride = DibStride(dib);
     const uint32_t* lookup = LookupFor(dc, dib);
     const Rect picture{x, y, x + dib.width, y + dib.height};
     ForEachClipped(dc, picture, [&](uint32_t* row, int32_t rowY, int32_t left, int32_t right) {

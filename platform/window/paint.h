@@ -110,6 +110,11 @@ struct DibView {
     const uint8_t* bits;
     size_t bitsSize;
 };
+// The bytes from one stored row to the next.
+uint64_t DibStride(const DibView& dib);
+// Whether DrawDib and DrawScaledDib set every pixel of the picture's
+// rectangle: a depth they draw, and a stored row for every line.
+bool DibCoversItsRect(const DibView& dib);
 // Draws the picture with its top-left corner at (x, y). Converts only the
 // pixels inside the clip, so a one-row clip costs one row.
 void DrawDib(DeviceContext& dc, int32_t x, int32_t y, const DibView& dib);
