@@ -132,6 +132,11 @@ const char* const kWaitForFileClosed =
     "for i in $(seq 50); do ls -l /proc/$pid/fd 2>/dev/null | grep -qF \"$file\" && break; sleep 0.02; done\n"
     "for i in $(seq 300); do ls -l /proc/$pid/fd 2>/dev/null | grep -qF \"$file\" || break; sleep 0.1; done\n";
 
+// A screen capture holds the server while it reads; one seen to stall there
+// for minutes, every other client waiting, is ended so the test goes on
+// without that shot.
+const char kBoundedCapture[] = "import() { timeout 30 command import \"$@\"; }\n";
+
 int RunOnXDisplay(const std::string& name, const std::string& settingsKeys, const std::string& body,
                   std::string* output)
 {
@@ -142,7 +147,7 @@ int RunOnXDisplay(const std::string& name, const std::string& settingsKeys, cons
     WriteFileBytes(config + "/velmorin/velmorin.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
     std::string script = "export VELMORIN_INSTANCE_DIR=" + instances +
                          " XDG_CONFIG_HOME=" + config + "\nunset QT_QPA_PLATFORM\nconfig=" + config +
-                         "\nviewer=" + VELMORIN_VIEWER + "\n" + body;
+                         "\nviewer=" + VELMORIN_VIEWER + "\n" + kBoundedCapture + body;
     std::string scriptPath = ScratchPath(name + ".sh");
     WriteFileBytes(scriptPath, std::vector<uint8_t>(script.begin(), script.end()));
     // A display number far above those that "xvfb-run -a" picks: numbers
