@@ -134,8 +134,8 @@ const char* const kWaitForFileClosed =
 
 // A screen capture holds the server while it reads; one seen to stall there
 // for minutes, every other client waiting, is ended so the test goes on
-// without that shot.
-const char kBoundedCapture[] = "import() { timeout 30 command import \"$@\"; }\n";
+// without that shot. (timeout runs the program import, not this function.)
+const char kBoundedCapture[] = "import() { timeout 30 import \"$@\"; }\n";
 
 int RunOnXDisplay(const std::string& name, const std::string& settingsKeys, const std::string& body,
                   std::string* output)
